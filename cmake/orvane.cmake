@@ -1,0 +1,30 @@
+# orvane_add_gtest(<name> SOURCES <files...> LIBS <libraries...>)
+# Builds a GoogleTest executable and registers each of its tests with CTest.
+# The tests run in the test binary's own build directory; ORVANE_TEST_DATA_DIR names the
+# source folder of the test (its fixtures live beside it) and ORVANE_TEST_TMP_DIR a scratch
+# folder in the build tree.
+function(orvane_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set(tmpdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_tmp)
+  file(MAKE_DIRECTORY ${tmpdir})
+  target_compile_definitions(${name} PRIVATE
+    ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    ORVANE_TEST_TMP_DIR="${tmpdir}")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${tmpdir}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 300)
+endfunction()
+
+# orvane_add_benchmark(<name> SOURCES <files...> LIBS <libraries...>)
+# Benchmarks are built when Google Benchmark is installed; they are never run as tests.
+function(orvane_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
