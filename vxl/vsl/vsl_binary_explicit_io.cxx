@@ -1,0 +1,507 @@
+#include <vsl/vsl_binary_explicit_io.h>
+#include <vsl/vsl_block_binary.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <type_traits>
+
+namespace
+{
+// Chunk used when a stream cannot tell how many bytes it still holds.
+const std::size_t read_chunk = 1u << 20;
+
+template <class T>
+struct int_name;
+template <>
+struct int_name<short>
+{
+  static const char* get() { return "short"; }
+};
+template <>
+struct int_name<unsigned short>
+{
+  static const char* get() { return "unsigned short"; }
+};
+template <>
+struct int_name<int>
+{
+  static const char* get() { return "int"; }
+};
+template <>
+struct int_name<unsigned int>
+{
+  static const char* get() { return "unsigned int"; }
+};
+template <>
+struct int_name<long>
+{
+  static const char* get() { return "long"; }
+};
+template <>
+struct int_name<unsigned long>
+{
+  static const char* get() { return "unsigned long"; }
+};
+template <>
+struct int_name<long long>
+{
+  static const char* get() { return "long long"; }
+};
+template <>
+struct int_name<unsigned long long>
+{
+  static const char* get() { return "unsigned long long"; }
+};
+
+template <class T>
+std::size_t encode(const T* ints, unsigned char* buffer, std::size_t count)
+{
+  unsigned char* out = buffer;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    if (std::is_signed<T>::value)
+    {
+      long long v = static_cast<long long>(ints[i]);
+      while (v > 63 || v < -64)
+      {
+        *out++ = static_cast<unsigned char>(v & 0x7f);
+        v >>= 7; // arithmetic shift
+      }
+      *out++ = static_cast<unsigned char>((v & 0x7f) | 0x80);
+    }
+    else
+    {
+      unsigned long long v = static_cast<unsigned long long>(ints[i]);
+      while (v > 127)
+      {
+        *out++ = static_cast<unsigned char>(v & 0x7f);
+        v >>= 7;
+      }
+      *out++ = static_cast<unsigned char>(v | 0x80);
+    }
+  }
+  return static_cast<std::size_t>(out - buffer);
+}
+
+void too_large_message(const char* type)
+{
+  std::cerr << "\nI/O ERROR: vsl_convert_from_arbitrary_length(.., " << type << "*,..) has\n"
+            << "attempted to convert a number that is too large to fit into a " << type << '\n';
+}
+
+// Decodes one value from buf[0..len). Returns bytes used; 0 when the buffer ends first (silent) and
+// -1 when the value does not fit T (message written). The value is stored only on success.
+template <class T>
+long decode_one(const unsigned char* buf, std::size_t len, T& value)
+{
+  const std::size_t max_bytes = VSL_MAX_ARBITRARY_INT_BUFF_LENGTH(sizeof(T));
+  __int128 acc = 0;
+  std::size_t k = 0;
+  for (;; ++k)
+  {
+    if (k >= len)
+      return 0;
+    if (k >= max_bytes)
+    {
+      too_large_message(int_name<T>::get());
+      return -1;
+    }
+    const unsigned char b = buf[k];
+    const int shift = static_cast<int>(7 * k);
+    if (!(b & 0x80))
+    {
+      acc += static_cast<__int128>(b) << shift;
+      continue;
+    }
+    if (std::is_signed<T>::value)
+    {
+      acc += static_cast<__int128>(b & 0x3f) << shift;
+      if (b & 0x40)
+        acc -= static_cast<__int128>(64) << shift;
+    }
+    else
+      acc += static_cast<__int128>(b & 0x7f) << shift;
+    break;
+  }
+  if (acc < static_cast<__int128>(std::numeric_limits<T>::min()) ||
+      acc > static_cast<__int128>(std::numeric_limits<T>::max()))
+  {
+    too_large_message(int_name<T>::get());
+    return -1;
+  }
+  value = static_cast<T>(acc);
+  return static_cast<long>(k + 1);
+}
+
+template <class T>
+std::size_t decode(const unsigned char* buffer, std::size_t len, T* ints, std::size_t count)
+{
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    const long n = decode_one(buffer + used, len - used, ints[i]);
+    if (n <= 0)
+      return 0;
+    used += static_cast<std::size_t>(n);
+  }
+  return used;
+}
+
+template <class T>
+void write_int_block_payload(vsl_b_ostream& os, const T* begin, std::size_t n)
+{
+  std::vector<unsigned char> buf(n * VSL_MAX_ARBITRARY_INT_BUFF_LENGTH(sizeof(T)));
+  const std::size_t nbytes = vsl_convert_to_arbitrary_length(begin, buf.data(), n);
+  vsl_b_write(os, nbytes);
+  os.os().write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(nbytes));
+}
+
+// Reads the byte count and the values of an integer block (with or without its flag, which the
+// caller has handled). Writes old_form ? the old message : the current one on corruption.
+template <class T>
+void read_int_block_payload(vsl_b_istream& is, T* begin, std::size_t n, bool old_form)
+{
+  if (!is)
+    return;
+  std::size_t nbytes = 0;
+  vsl_b_read(is, nbytes);
+  if (!is)
+    return;
+  if (nbytes == 0 && n == 0)
+    return;
+  const std::size_t max_each = VSL_MAX_ARBITRARY_INT_BUFF_LENGTH(sizeof(T));
+  bool ok = nbytes >= n && n <= std::numeric_limits<std::size_t>::max() / max_each &&
+            nbytes <= n * max_each;
+  std::vector<unsigned char> buf;
+  if (ok)
+  {
+    if (!vsl_detail::read_bytes(is, buf, nbytes, old_form ? "vsl_b_read_block()" : "vsl_block_binary_read()"))
+      return;
+    ok = decode(buf.data(), buf.size(), begin, n) == nbytes;
+  }
+  if (!ok)
+  {
+    if (old_form)
+      std::cerr << "\nI/O ERROR: vsl_b_read_block(.., " << int_name<T>::get() << "*,..) :\n"
+                << " Corrupted data stream\n";
+    else
+      std::cerr << "\nI/O ERROR: vsl_block_binary_read(.., " << int_name<T>::get()
+                << "*,..) Corrupted data stream\n";
+    vsl_detail::set_bad(is);
+  }
+}
+
+template <class F>
+void write_raw_impl(vsl_b_ostream& os, const F* p, std::size_t n)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  char tmp[sizeof(F)];
+  for (std::size_t i = 0; i < n; ++i)
+  {
+    std::memcpy(tmp, p + i, sizeof(F));
+    vsl_swap_bytes(tmp, sizeof(F));
+    os.os().write(tmp, sizeof(F));
+  }
+#else
+  os.os().write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n * sizeof(F)));
+#endif
+}
+
+template <class F>
+bool read_raw_impl(vsl_b_istream& is, F* p, std::size_t n)
+{
+  if (!is)
+    return false;
+  // Reads into the destination directly; a short read leaves the elements it reached in an
+  // unspecified state, which callers treat as a failed record.
+  is.is().read(reinterpret_cast<char*>(p), static_cast<std::streamsize>(n * sizeof(F)));
+  if (static_cast<std::size_t>(is.is().gcount()) != n * sizeof(F))
+    return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  vsl_swap_bytes(reinterpret_cast<char*>(p), sizeof(F), n);
+#endif
+  return true;
+}
+
+template <class Container>
+bool read_bytes_impl(vsl_b_istream& is, Container& dest, std::size_t n, const char* who)
+{
+  dest.clear();
+  if (!is)
+    return false;
+  if (n > read_chunk)
+  {
+    const std::streamoff left = is.bytes_left();
+    if (left >= 0 && static_cast<unsigned long long>(left) < n)
+    {
+      std::cerr << "\nI/O ERROR: " << who << '\n'
+                << "           Stored length " << n << " is more than the stream holds\n";
+      vsl_detail::set_bad(is);
+      return false;
+    }
+    if (left >= 0)
+      dest.reserve(n);
+  }
+  std::size_t done = 0;
+  while (done < n)
+  {
+    const std::size_t step = std::min(n - done, read_chunk);
+    dest.resize(done + step);
+    is.is().read(reinterpret_cast<char*>(&dest[done]), static_cast<std::streamsize>(step));
+    if (static_cast<std::size_t>(is.is().gcount()) != step)
+      return false;
+    done += step;
+  }
+  return true;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+#define VSL_AL_CONVERTERS(T)                                                                                \
+  std::size_t vsl_convert_to_arbitrary_length(const T* ints, unsigned char* buffer, std::size_t count)    \
+  {                                                                                                         \
+    return encode(ints, buffer, count);                                                                     \
+  }                                                                                                         \
+  std::size_t vsl_convert_from_arbitrary_length(const unsigned char* buffer, T* ints, std::size_t count)  \
+  {                                                                                                         \
+    return decode(buffer, std::numeric_limits<std::size_t>::max(), ints, count);                           \
+  }                                                                                                         \
+  std::size_t vsl_convert_from_arbitrary_length_bounded(const unsigned char* buffer,                       \
+                                                        std::size_t buffer_length, T* ints,                \
+                                                        std::size_t count)                                  \
+  {                                                                                                         \
+    return decode(buffer, buffer_length, ints, count);                                                      \
+  }                                                                                                         \
+  void vsl_b_write_block(vsl_b_ostream& os, const T* begin, std::size_t nelems)                            \
+  {                                                                                                         \
+    write_int_block_payload(os, begin, nelems);                                                             \
+  }                                                                                                         \
+  void vsl_b_read_block(vsl_b_istream& is, T* begin, std::size_t nelems)                                   \
+  {                                                                                                         \
+    read_int_block_payload(is, begin, nelems, true);                                                        \
+  }
+
+VSL_AL_CONVERTERS(unsigned long long)
+VSL_AL_CONVERTERS(long long)
+VSL_AL_CONVERTERS(unsigned long)
+VSL_AL_CONVERTERS(long)
+VSL_AL_CONVERTERS(unsigned int)
+VSL_AL_CONVERTERS(int)
+VSL_AL_CONVERTERS(unsigned short)
+VSL_AL_CONVERTERS(short)
+
+#undef VSL_AL_CONVERTERS
+
+void vsl_b_write_block(vsl_b_ostream& os, const double* begin, std::size_t nelems)
+{
+  vsl_detail::write_raw(os, begin, nelems);
+}
+
+void vsl_b_read_block(vsl_b_istream& is, double* begin, std::size_t nelems)
+{
+  vsl_detail::read_raw(is, begin, nelems);
+}
+
+void vsl_b_write_block(vsl_b_ostream& os, const float* begin, std::size_t nelems)
+{
+  vsl_detail::write_raw(os, begin, nelems);
+}
+
+void vsl_b_read_block(vsl_b_istream& is, float* begin, std::size_t nelems)
+{
+  vsl_detail::read_raw(is, begin, nelems);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+void vsl_b_write_uint_16(vsl_b_ostream& os, unsigned long n)
+{
+  if (n >= 65536)
+  {
+    std::cerr << "vsl_b_write_uint_16: value " << n << " does not fit in 16 bits\n";
+    std::abort();
+  }
+  const char b[2] = {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff)};
+  os.os().write(b, 2);
+}
+
+void vsl_b_read_uint_16(vsl_b_istream& is, unsigned long& n)
+{
+  n = 0;
+  unsigned char b[2] = {0, 0};
+  is.is().read(reinterpret_cast<char*>(b), 2);
+  n = static_cast<unsigned long>(b[0]) | (static_cast<unsigned long>(b[1]) << 8);
+}
+
+void vsl_b_write_int_16(vsl_b_ostream& os, long n)
+{
+  if (n < -32768 || n >= 32768)
+  {
+    std::cerr << "vsl_b_write_int_16: value " << n << " does not fit in 16 bits\n";
+    std::abort();
+  }
+  const unsigned long u = static_cast<unsigned long>(n) & 0xffff;
+  const char b[2] = {static_cast<char>(u & 0xff), static_cast<char>((u >> 8) & 0xff)};
+  os.os().write(b, 2);
+}
+
+void vsl_b_read_int_16(vsl_b_istream& is, long& n)
+{
+  unsigned long u = 0;
+  vsl_b_read_uint_16(is, u);
+  n = (u & 0x8000) ? static_cast<long>(u) - 65536 : static_cast<long>(u);
+}
+
+void vsl_swap_bytes(char* ptr, unsigned nbytes, std::size_t nelems)
+{
+  for (std::size_t i = 0; i < nelems; ++i, ptr += nbytes)
+    std::reverse(ptr, ptr + nbytes);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace vsl_detail
+{
+void set_bad(vsl_b_istream& is) { is.is().clear(std::ios::badbit); }
+
+bool read_bytes(vsl_b_istream& is, std::vector<unsigned char>& dest, std::size_t n, const char* who)
+{
+  return read_bytes_impl(is, dest, n, who);
+}
+
+bool read_bytes(vsl_b_istream& is, std::string& dest, std::size_t n, const char* who)
+{
+  return read_bytes_impl(is, dest, n, who);
+}
+
+void write_raw(vsl_b_ostream& os, const double* p, std::size_t n) { write_raw_impl(os, p, n); }
+void write_raw(vsl_b_ostream& os, const float* p, std::size_t n) { write_raw_impl(os, p, n); }
+bool read_raw(vsl_b_istream& is, double* p, std::size_t n) { return read_raw_impl(is, p, n); }
+bool read_raw(vsl_b_istream& is, float* p, std::size_t n) { return read_raw_impl(is, p, n); }
+
+#define VSL_INT_BLOCK_HELPERS(T)                                                     \
+  void write_int_block(vsl_b_ostream& os, const T* begin, std::size_t n)          \
+  {                                                                                \
+    write_int_block_payload(os, begin, n);                                         \
+  }                                                                                \
+  void read_int_block(vsl_b_istream& is, T* begin, std::size_t n, bool old_form)  \
+  {                                                                                \
+    read_int_block_payload(is, begin, n, old_form);                                \
+  }
+VSL_INT_BLOCK_HELPERS(unsigned long long)
+VSL_INT_BLOCK_HELPERS(long long)
+VSL_INT_BLOCK_HELPERS(unsigned long)
+VSL_INT_BLOCK_HELPERS(long)
+VSL_INT_BLOCK_HELPERS(unsigned int)
+VSL_INT_BLOCK_HELPERS(int)
+VSL_INT_BLOCK_HELPERS(unsigned short)
+VSL_INT_BLOCK_HELPERS(short)
+#undef VSL_INT_BLOCK_HELPERS
+} // namespace vsl_detail
+
+namespace
+{
+bool read_flag_any(vsl_b_istream& is)
+{
+  bool flag = false;
+  vsl_b_read(is, flag);
+  return !!is;
+}
+
+template <class F>
+void grow_raw(vsl_b_istream& is, std::vector<F>& v, std::size_t n, bool old_form)
+{
+  if (!old_form && !vsl_block_binary_read_confirm_specialisation(is, true))
+    return;
+  v.clear();
+  const std::size_t step = read_chunk / sizeof(F);
+  for (std::size_t done = 0; done < n; done += step)
+  {
+    const std::size_t m = std::min(step, n - done);
+    v.resize(done + m);
+    if (!vsl_detail::read_raw(is, &v[done], m))
+      return;
+  }
+}
+
+template <class B>
+void grow_bytes(vsl_b_istream& is, std::vector<B>& v, std::size_t n, bool old_form)
+{
+  if (!old_form && !read_flag_any(is))
+    return;
+  std::vector<unsigned char> buf;
+  if (vsl_detail::read_bytes(is, buf, n, "vsl_b_read(vsl_b_istream&, vcl_vector<T>&)"))
+    v.assign(reinterpret_cast<const B*>(buf.data()), reinterpret_cast<const B*>(buf.data()) + n);
+}
+
+template <class T>
+void grow_ints(vsl_b_istream& is, std::vector<T>& v, std::size_t n, bool old_form)
+{
+  if (!old_form && !vsl_block_binary_read_confirm_specialisation(is, true))
+    return;
+  std::size_t nbytes = 0;
+  vsl_b_read(is, nbytes);
+  if (!is)
+    return;
+  const std::size_t max_each = VSL_MAX_ARBITRARY_INT_BUFF_LENGTH(sizeof(T));
+  bool ok = nbytes >= n && n <= std::numeric_limits<std::size_t>::max() / max_each &&
+            nbytes <= n * max_each;
+  std::vector<unsigned char> buf;
+  if (ok)
+  {
+    if (!vsl_detail::read_bytes(is, buf, nbytes, "vsl_block_binary_read()"))
+      return;
+    // n <= nbytes, which the stream has delivered: the allocation is bounded by real data.
+    v.resize(n);
+    ok = decode(buf.data(), buf.size(), v.data(), n) == nbytes;
+  }
+  if (!ok)
+  {
+    if (old_form)
+      std::cerr << "\nI/O ERROR: vsl_b_read_block(.., " << int_name<T>::get() << "*,..) :\n"
+                << " Corrupted data stream\n";
+    else
+      std::cerr << "\nI/O ERROR: vsl_block_binary_read(.., " << int_name<T>::get()
+                << "*,..) Corrupted data stream\n";
+    vsl_detail::set_bad(is);
+  }
+}
+} // namespace
+
+namespace vsl_detail
+{
+void read_vector_growing(vsl_b_istream& is, std::vector<double>& v, std::size_t n, bool old_form)
+{
+  grow_raw(is, v, n, old_form);
+}
+void read_vector_growing(vsl_b_istream& is, std::vector<float>& v, std::size_t n, bool old_form)
+{
+  grow_raw(is, v, n, old_form);
+}
+void read_vector_growing(vsl_b_istream& is, std::vector<unsigned char>& v, std::size_t n, bool old_form)
+{
+  grow_bytes(is, v, n, old_form);
+}
+void read_vector_growing(vsl_b_istream& is, std::vector<signed char>& v, std::size_t n, bool old_form)
+{
+  grow_bytes(is, v, n, old_form);
+}
+#define VSL_GROW_INTS(T)                                                                        \
+  void read_vector_growing(vsl_b_istream& is, std::vector<T>& v, std::size_t n, bool old_form) \
+  {                                                                                             \
+    grow_ints(is, v, n, old_form);                                                              \
+  }
+VSL_GROW_INTS(unsigned long long)
+VSL_GROW_INTS(long long)
+VSL_GROW_INTS(unsigned long)
+VSL_GROW_INTS(long)
+VSL_GROW_INTS(unsigned int)
+VSL_GROW_INTS(int)
+VSL_GROW_INTS(unsigned short)
+VSL_GROW_INTS(short)
+#undef VSL_GROW_INTS
+} // namespace vsl_detail

@@ -1,0 +1,87 @@
+#ifndef vsl_binary_loader_hxx_
+#define vsl_binary_loader_hxx_
+//:
+// \file
+// \brief Definitions of vsl_binary_loader; include in the one .cxx that instantiates a base's loader
+// with VSL_BINARY_LOADER_INSTANTIATE (see vsl_binary_loader.h).
+
+#include <iostream>
+
+#include <vsl/vsl_binary_explicit_io.h>
+#include <vsl/vsl_binary_loader.h>
+
+template <class BaseClass>
+vsl_binary_loader<BaseClass>* vsl_binary_loader<BaseClass>::instance_ = nullptr;
+
+template <class BaseClass>
+vsl_binary_loader<BaseClass>::vsl_binary_loader() = default;
+
+template <class BaseClass>
+vsl_binary_loader<BaseClass>& vsl_binary_loader<BaseClass>::instance()
+{
+  if (instance_ == nullptr)
+  {
+    instance_ = new vsl_binary_loader<BaseClass>;
+    instance_->register_this();
+  }
+  return *instance_;
+}
+
+template <class BaseClass>
+vsl_binary_loader<BaseClass>::~vsl_binary_loader()
+{
+  for (BaseClass* p : object_)
+    delete p;
+  object_.clear();
+  if (instance_ == this)
+    instance_ = nullptr;
+}
+
+template <class BaseClass>
+void vsl_binary_loader<BaseClass>::add(const BaseClass& b)
+{
+  object_.push_back(b.clone());
+}
+
+template <class BaseClass>
+void vsl_binary_loader<BaseClass>::load_object(vsl_b_istream& is, BaseClass*& b)
+{
+  if (!is)
+    return;
+  delete b;
+  b = nullptr;
+
+  std::string name;
+  vsl_b_read(is, name);
+  if (!is || name == "VSL_NULL_PTR")
+    return;
+
+  for (const BaseClass* p : object_)
+  {
+    if (p->is_a() == name)
+    {
+      b = p->clone();
+      b->b_read(is);
+      return;
+    }
+  }
+
+  std::cerr << "\n I/O ERROR: " << is_a() << "::load_object: "
+            << "class name <" << name << "> not in list of loaders\n"
+            << object_.size() << " valid loaders:\n";
+  for (const BaseClass* p : object_)
+    std::cerr << p->is_a() << '\n';
+  vsl_detail::set_bad(is);
+}
+
+//: Instantiates the loader of base class T and names it "vsl_binary_loader<T>". Use once per base, at
+// global scope, in a .cxx that includes this file.
+#define VSL_BINARY_LOADER_INSTANTIATE(T)                                \
+  template <>                                                           \
+  std::string vsl_binary_loader<T>::is_a() const                        \
+  {                                                                     \
+    return std::string("vsl_binary_loader<" #T ">");                   \
+  }                                                                     \
+  template class vsl_binary_loader<T>
+
+#endif // vsl_binary_loader_hxx_

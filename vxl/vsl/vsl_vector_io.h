@@ -1,0 +1,136 @@
+#ifndef vsl_vector_io_h_
+#define vsl_vector_io_h_
+//:
+// \file
+// \brief Records and summaries of std::vector.
+//
+// Record written: short 2; the size (unsigned arbitrary-length); when the size is not 0, the block of
+// the elements (vsl_block_binary.h: form flag, then the values or the element records).
+// E.g. {1.0, 2.0} -> 82 82 FF + 16 bytes; {} -> 82 80; std::vector<std::string>{"ab"} -> 82 81 00 82 61 62.
+// Versions read: 1 (block without flag, vsl_b_read_block_old), 2 and 3 (flagged block).
+// The reader returns at once on a failed stream. An unknown version writes
+// "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)" and "Unknown version number N" to std::cerr,
+// puts the stream into its bad state and leaves the vector as it was. A size larger than the stream can
+// hold is refused the same way (when the stream cannot tell its size the vector grows as data arrives).
+// Otherwise the vector is resized to the stored size before the elements are read into it.
+//
+// std::vector<bool> has its own record: short 1; the size; then one bool per element, no flag.
+//
+// Summary: indentation, "Vector length: " n and a line end; for each of the first 5 elements the
+// indentation, ' ', the index, ": ", the element's summary one level deeper and a line end; then, when
+// there are more than 5, the indentation and " ...\n".
+
+#include <cstddef>
+#include <iostream>
+#include <ostream>
+#include <vector>
+
+#include <vsl/vsl_b_read_block_old.h>
+#include <vsl/vsl_binary_explicit_io.h>
+#include <vsl/vsl_binary_io.h>
+#include <vsl/vsl_block_binary.h>
+#include <vsl/vsl_indent.h>
+
+void vsl_b_write(vsl_b_ostream& os, const std::vector<bool>& v);
+void vsl_b_read(vsl_b_istream& is, std::vector<bool>& v);
+void vsl_print_summary(std::ostream& os, const std::vector<bool>& v);
+
+namespace vsl_detail
+{
+//: Generic elements, stream size unknown: grow v in bounded steps while reading the records.
+template <class T>
+void read_vector_growing(vsl_b_istream& is, std::vector<T>& v, std::size_t n, bool old_form)
+{
+  if (!old_form && !vsl_block_binary_read_confirm_specialisation(is, false))
+    return;
+  v.clear();
+  const std::size_t step = 4096;
+  for (std::size_t done = 0; done < n && !!is; done += step)
+  {
+    const std::size_t m = (n - done < step) ? n - done : step;
+    v.resize(done + m);
+    for (std::size_t i = done; i < done + m && !!is; ++i)
+      vsl_b_read(is, v[i]);
+  }
+}
+} // namespace vsl_detail
+
+template <class T>
+void vsl_b_write(vsl_b_ostream& os, const std::vector<T>& v)
+{
+  const short version_no = 2;
+  vsl_b_write(os, version_no);
+  const std::size_t n = v.size();
+  vsl_b_write(os, n);
+  if (n != 0)
+    vsl_block_binary_write(os, &v.front(), n);
+}
+
+template <class T>
+void vsl_b_read(vsl_b_istream& is, std::vector<T>& v)
+{
+  if (!is)
+    return;
+  short ver = 0;
+  vsl_b_read(is, ver);
+  std::size_t n = 0;
+  vsl_b_read(is, n);
+  if (!is)
+    return;
+  if (ver < 1 || ver > 3)
+  {
+    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
+              << "           Unknown version number " << ver << '\n';
+    vsl_detail::set_bad(is);
+    return;
+  }
+  if (n == 0)
+  {
+    v.clear();
+    return;
+  }
+  const bool old_form = (ver == 1);
+  if (!is.can_hold(n, vsl_detail::block_min_bytes<T>::value))
+  {
+    if (is.bytes_left() >= 0)
+    {
+      std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
+                << "           Stored length " << n << " is more than the stream holds\n";
+      vsl_detail::set_bad(is);
+      return;
+    }
+    if (old_form)
+      vsl_b_read_block_old_deprecation_notice();
+    vsl_detail::read_vector_growing(is, v, n, old_form);
+    return;
+  }
+  v.resize(n);
+  if (old_form)
+    vsl_b_read_block_old(is, &v.front(), n);
+  else
+    vsl_block_binary_read(is, &v.front(), n);
+}
+
+template <class T>
+void vsl_print_summary(std::ostream& os, const std::vector<T>& v)
+{
+  os << vsl_indent() << "Vector length: " << v.size() << '\n';
+  for (std::size_t i = 0; i < v.size() && i < 5; ++i)
+  {
+    os << vsl_indent() << ' ' << i << ": ";
+    vsl_indent_inc(os);
+    vsl_print_summary(os, v[i]);
+    os << '\n';
+    vsl_indent_dec(os);
+  }
+  if (v.size() > 5)
+    os << vsl_indent() << " ...\n";
+}
+
+//: Explicit instantiation of the vector functions for T (the templates are also usable directly).
+#define VSL_VECTOR_IO_INSTANTIATE(T)                                       \
+  template void vsl_b_write(vsl_b_ostream&, const std::vector<T>&);      \
+  template void vsl_b_read(vsl_b_istream&, std::vector<T>&);             \
+  template void vsl_print_summary(std::ostream&, const std::vector<T>&)
+
+#endif // vsl_vector_io_h_
