@@ -1,0 +1,5 @@
+#ifndef vnl_double_4x4_h_
+#define vnl_double_4x4_h_
+// The fixed-size matrix typedef vnl_double_4x4.
+#include <vnl/vnl_matrix_fixed.h>
+#endif // vnl_double_4x4_h_
