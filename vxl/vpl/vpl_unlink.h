@@ -1,0 +1,5 @@
+#ifndef vpl_unlink_h_
+#define vpl_unlink_h_
+// Declared in vpl.h (VXL header name kept for callers).
+#include <vpl/vpl.h>
+#endif
