@@ -1,0 +1,734 @@
+// 2-d homogeneous transform with a form code.
+
+#include "fenk_transform_2d.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <vsl/vsl_binary_io.h>
+#include <vsl/vsl_indent.h>
+
+namespace
+{
+const char* form_name(int form)
+{
+  switch (form)
+  {
+    case fenk_transform_2d::Identity:    return "Identity";
+    case fenk_transform_2d::Translation: return "Translation";
+    case fenk_transform_2d::ZoomOnly:    return "ZoomOnly";
+    case fenk_transform_2d::RigidBody:   return "RigidBody";
+    case fenk_transform_2d::Similarity:  return "Similarity";
+    case fenk_transform_2d::Affine:      return "Affine";
+    case fenk_transform_2d::Projective:  return "Projective";
+    case fenk_transform_2d::Reflection:  return "Reflection";
+    default:                             return "";
+  }
+}
+
+unsigned n_params_of(int form)
+{
+  static const unsigned n[8] = {0, 2, 4, 3, 4, 6, 9, 4};
+  return n[form];
+}
+
+bool valid_form(int form) { return form >= 0 && form <= 7; }
+} // namespace
+
+void fenk_transform_2d::unrecognised_form(const char* where, int form)
+{
+  std::cerr << where << form << '\n';
+  std::abort();
+}
+
+// ---------------------------------------------------------------------------
+// Setters
+
+void fenk_transform_2d::set_identity()
+{
+  if (form_ == Identity) return;
+  xx_ = yy_ = tt_ = 1;
+  xy_ = xt_ = yx_ = yt_ = tx_ = ty_ = 0;
+  form_ = Identity;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::set_translation(double t_x, double t_y)
+{
+  if (t_x == 0 && t_y == 0)
+  {
+    set_identity();
+    return;
+  }
+  xx_ = yy_ = tt_ = 1;
+  xy_ = yx_ = tx_ = ty_ = 0;
+  xt_ = t_x;
+  yt_ = t_y;
+  form_ = Translation;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::set_zoom_only(double s_x, double s_y, double t_x, double t_y)
+{
+  xx_ = s_x;
+  yy_ = s_y;
+  xt_ = t_x;
+  yt_ = t_y;
+  xy_ = yx_ = tx_ = ty_ = 0;
+  tt_ = 1;
+  form_ = ZoomOnly;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::set_rigid_body(double theta, double t_x, double t_y)
+{
+  if (theta == 0)
+  {
+    set_translation(t_x, t_y);
+    return;
+  }
+  const double c = std::cos(theta), s = std::sin(theta);
+  xx_ = yy_ = c;
+  xy_ = -s;
+  yx_ = s;
+  xt_ = t_x;
+  yt_ = t_y;
+  tx_ = ty_ = 0;
+  tt_ = 1;
+  form_ = RigidBody;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::set_similarity(double s, double theta, double t_x, double t_y)
+{
+  if (s == 1)
+  {
+    set_rigid_body(theta, t_x, t_y);
+    return;
+  }
+  const double c = s * std::cos(theta), sn = s * std::sin(theta);
+  xx_ = yy_ = c;
+  xy_ = -sn;
+  yx_ = sn;
+  xt_ = t_x;
+  yt_ = t_y;
+  tx_ = ty_ = 0;
+  tt_ = 1;
+  form_ = Similarity;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::set_similarity(const vgl_point_2d<double>& d, const vgl_point_2d<double>& t)
+{
+  xx_ = yy_ = d.x();
+  xy_ = -d.y();
+  yx_ = d.y();
+  xt_ = t.x();
+  yt_ = t.y();
+  tx_ = ty_ = 0;
+  tt_ = 1;
+  form_ = Similarity;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::set_affine(const vgl_point_2d<double>& p, const vgl_vector_2d<double>& u,
+                                   const vgl_vector_2d<double>& v)
+{
+  xx_ = u.x();
+  yx_ = u.y();
+  xy_ = v.x();
+  yy_ = v.y();
+  xt_ = p.x();
+  yt_ = p.y();
+  tx_ = ty_ = 0;
+  tt_ = 1;
+  form_ = Affine;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::affine(const vnl_matrix<double>& M)
+{
+  if (M.rows() != 2 || M.cols() != 3)
+  {
+    std::cerr << "fenk_transform_2d::affine : Expect 2x3 matrix, got " << M.rows() << " x " << M.cols()
+              << '\n';
+    std::abort();
+  }
+  if (M(0, 1) * M(1, 0) > M(0, 0) * M(1, 1))
+  {
+    std::cerr << "fenk_transform_2d::affine :\n"
+              << "sub (2x2) matrix should have positive determinant\n";
+    std::abort();
+  }
+  xx_ = M(0, 0);
+  xy_ = M(0, 1);
+  xt_ = M(0, 2);
+  yx_ = M(1, 0);
+  yy_ = M(1, 1);
+  yt_ = M(1, 2);
+  tx_ = ty_ = 0;
+  tt_ = 1;
+  form_ = Affine;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::projective(const vnl_matrix<double>& M)
+{
+  if (M.rows() != 3 || M.cols() != 3)
+  {
+    std::cerr << "fenk_transform_2d::projective : Expect 3x3 matrix, got " << M.rows() << " x "
+              << M.cols() << '\n';
+    std::abort();
+  }
+  xx_ = M(0, 0);
+  xy_ = M(0, 1);
+  xt_ = M(0, 2);
+  yx_ = M(1, 0);
+  yy_ = M(1, 1);
+  yt_ = M(1, 2);
+  tx_ = M(2, 0);
+  ty_ = M(2, 1);
+  tt_ = M(2, 2);
+  form_ = Projective;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::set_reflection(const vgl_point_2d<double>& p1, const vgl_point_2d<double>& p2)
+{
+  const double x1 = p1.x(), y1 = p1.y();
+  const double dx = p2.x() - x1, dy = p2.y() - y1;
+  const double dx2 = dx * dx, dy2 = dy * dy, dxy = dx * dy;
+  const double L2 = dx2 + dy2;
+  xx_ = (dx2 - dy2) / L2;
+  xy_ = yx_ = 2 * dxy / L2;
+  yy_ = (dy2 - dx2) / L2;
+  xt_ = 2 * (x1 * dy2 - y1 * dxy) / L2;
+  yt_ = 2 * (y1 * dx2 - x1 * dxy) / L2;
+  tx_ = ty_ = 0;
+  tt_ = 1;
+  form_ = Reflection;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::set_origin(const vgl_point_2d<double>& p)
+{
+  xt_ = p.x() * tt_;
+  yt_ = p.y() * tt_;
+  if (form_ == Identity) form_ = Translation;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::set(const vnl_vector<double>& v, Form form)
+{
+  const int f = form;
+  if (!valid_form(f))
+  {
+    std::cerr << "fenk_transform_2d::set() Unexpected form: " << f << '\n';
+    std::abort();
+  }
+  if (f == Identity)
+  {
+    set_identity();
+    return;
+  }
+  const unsigned n = n_params_of(f);
+  if (v.size() != n)
+  {
+    std::cerr << "fenk_transform_2d::set() " << n << " parameters required for " << form_name(f)
+              << ". Passed " << v.size() << '\n';
+    std::abort();
+  }
+  switch (form)
+  {
+    case Translation:
+      set_translation(v[0], v[1]);
+      return;
+    case ZoomOnly:
+      set_zoom_only(v[0], v[1], v[2], v[3]);
+      return;
+    case RigidBody:
+      set_rigid_body(v[0], v[1], v[2]);
+      return;
+    case Similarity:
+      xx_ = yy_ = v[0];
+      xy_ = v[1];
+      yx_ = -v[1];
+      xt_ = v[2];
+      yt_ = v[3];
+      tx_ = ty_ = 0;
+      tt_ = 1;
+      break;
+    case Affine:
+      xx_ = v[0];
+      xy_ = v[1];
+      xt_ = v[2];
+      yx_ = v[3];
+      yy_ = v[4];
+      yt_ = v[5];
+      tx_ = ty_ = 0;
+      tt_ = 1;
+      break;
+    case Projective:
+      xx_ = v[0];
+      xy_ = v[1];
+      xt_ = v[2];
+      yx_ = v[3];
+      yy_ = v[4];
+      yt_ = v[5];
+      tx_ = v[6];
+      ty_ = v[7];
+      tt_ = v[8];
+      break;
+    case Reflection:
+      xx_ = v[0];
+      xy_ = yx_ = v[1];
+      yy_ = -v[0];
+      xt_ = v[2];
+      yt_ = v[3];
+      tx_ = ty_ = 0;
+      tt_ = 1;
+      break;
+    default:
+      break;
+  }
+  form_ = form;
+  inv_uptodate_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+void fenk_transform_2d::params(vnl_vector<double>& v) const
+{
+  switch (form_)
+  {
+    case Identity:
+      v.set_size(0);
+      return;
+    case Translation:
+      v.set_size(2);
+      v[0] = xt_;
+      v[1] = yt_;
+      return;
+    case ZoomOnly:
+      v.set_size(4);
+      v[0] = xx_;
+      v[1] = yy_;
+      v[2] = xt_;
+      v[3] = yt_;
+      return;
+    case RigidBody:
+      v.set_size(3);
+      v[0] = std::atan2(-xy_, xx_);
+      v[1] = xt_;
+      v[2] = yt_;
+      return;
+    case Similarity:
+    case Reflection:
+      v.set_size(4);
+      v[0] = xx_;
+      v[1] = xy_;
+      v[2] = xt_;
+      v[3] = yt_;
+      return;
+    case Affine:
+      v.set_size(6);
+      v[0] = xx_;
+      v[1] = xy_;
+      v[2] = xt_;
+      v[3] = yx_;
+      v[4] = yy_;
+      v[5] = yt_;
+      return;
+    case Projective:
+      v.set_size(9);
+      v[0] = xx_;
+      v[1] = xy_;
+      v[2] = xt_;
+      v[3] = yx_;
+      v[4] = yy_;
+      v[5] = yt_;
+      v[6] = tx_;
+      v[7] = ty_;
+      v[8] = tt_;
+      return;
+  }
+  std::cerr << "fenk_transform_2d::params() Unexpected form: " << int(form_) << '\n';
+  std::abort();
+}
+
+void fenk_transform_2d::matrix(vnl_matrix<double>& M) const
+{
+  M.set_size(3, 3);
+  M(0, 0) = xx_;
+  M(0, 1) = xy_;
+  M(0, 2) = xt_;
+  M(1, 0) = yx_;
+  M(1, 1) = yy_;
+  M(1, 2) = yt_;
+  M(2, 0) = tx_;
+  M(2, 1) = ty_;
+  M(2, 2) = tt_;
+}
+
+vnl_matrix<double> fenk_transform_2d::matrix() const
+{
+  vnl_matrix<double> M(3, 3);
+  matrix(M);
+  return M;
+}
+
+bool fenk_transform_2d::operator==(const fenk_transform_2d& t) const
+{
+  return xx_ == t.xx_ && xy_ == t.xy_ && xt_ == t.xt_ && yx_ == t.yx_ && yy_ == t.yy_ && yt_ == t.yt_ &&
+         tx_ == t.tx_ && ty_ == t.ty_ && tt_ == t.tt_;
+}
+
+// ---------------------------------------------------------------------------
+// Inverse
+
+void fenk_transform_2d::calcInverse() const
+{
+  xx2_ = yy2_ = tt2_ = 1;
+  xy2_ = xt2_ = yx2_ = yt2_ = tx2_ = ty2_ = 0;
+
+  switch (form_)
+  {
+    case Identity:
+      break;
+    case Translation:
+      xt2_ = -xt_;
+      yt2_ = -yt_;
+      break;
+    case ZoomOnly:
+      xx2_ = 1.0 / xx_;
+      yy2_ = 1.0 / yy_;
+      xt2_ = -xt_ / xx_;
+      yt2_ = -yt_ / yy_;
+      break;
+    case RigidBody:
+      xx2_ = xx_;
+      xy2_ = yx_;
+      yx2_ = xy_;
+      yy2_ = yy_;
+      xt2_ = -(xx_ * xt_ + yx_ * yt_);
+      yt2_ = -(xy_ * xt_ + yy_ * yt_);
+      break;
+    case Similarity:
+    case Affine:
+    case Reflection:
+    {
+      const double det = xx_ * yy_ - xy_ * yx_;
+      if (det == 0)
+      {
+        std::cerr << "fenk_transform_2d::calcInverse() : No inverse exists for this affine transform "
+                     "(det==0)\n";
+        std::abort();
+      }
+      xx2_ = yy_ / det;
+      xy2_ = -xy_ / det;
+      yx2_ = -yx_ / det;
+      yy2_ = xx_ / det;
+      xt2_ = -(xx2_ * xt_ + xy2_ * yt_);
+      yt2_ = -(yx2_ * xt_ + yy2_ * yt_);
+      break;
+    }
+    case Projective:
+    {
+      // Adjugate over the determinant.
+      const double d0 = yy_ * tt_ - yt_ * ty_;
+      const double d1 = ty_ * xt_ - tt_ * xy_;
+      const double d2 = xy_ * yt_ - xt_ * yy_;
+      const double d3 = yt_ * tx_ - yx_ * tt_;
+      const double d4 = xx_ * tt_ - xt_ * tx_;
+      const double d5 = yx_ * xt_ - yt_ * xx_;
+      const double d6 = yx_ * ty_ - yy_ * tx_;
+      const double d7 = xy_ * tx_ - xx_ * ty_;
+      const double d8 = xx_ * yy_ - xy_ * yx_;
+      const double det = xx_ * d0 + xy_ * d3 + xt_ * d6;
+      if (det == 0)
+      {
+        std::cerr << "fenk_transform_2d::calcInverse() : No inverse exists for this projective "
+                     "transform (det==0)\n";
+        std::abort();
+      }
+      const double r = 1.0 / det;
+      xx2_ = d0 * r;
+      xy2_ = d1 * r;
+      xt2_ = d2 * r;
+      yx2_ = d3 * r;
+      yy2_ = d4 * r;
+      yt2_ = d5 * r;
+      tx2_ = d6 * r;
+      ty2_ = d7 * r;
+      tt2_ = d8 * r;
+      break;
+    }
+    default:
+      unrecognised_form("fenk_transform_2d::calcInverse() : Unrecognised form:", form_);
+  }
+  inv_uptodate_ = true;
+}
+
+fenk_transform_2d fenk_transform_2d::inverse() const
+{
+  if (!inv_uptodate_) calcInverse();
+
+  fenk_transform_2d inv;
+  inv.xx_ = xx2_;
+  inv.xy_ = xy2_;
+  inv.xt_ = xt2_;
+  inv.yx_ = yx2_;
+  inv.yy_ = yy2_;
+  inv.yt_ = yt2_;
+  inv.tx_ = tx2_;
+  inv.ty_ = ty2_;
+  inv.tt_ = tt2_;
+  inv.form_ = form_;
+
+  inv.xx2_ = xx_;
+  inv.xy2_ = xy_;
+  inv.xt2_ = xt_;
+  inv.yx2_ = yx_;
+  inv.yy2_ = yy_;
+  inv.yt2_ = yt_;
+  inv.tx2_ = tx_;
+  inv.ty2_ = ty_;
+  inv.tt2_ = tt_;
+  inv.inv_uptodate_ = true;
+  return inv;
+}
+
+// ---------------------------------------------------------------------------
+// Composition
+
+fenk_transform_2d operator*(const fenk_transform_2d& L, const fenk_transform_2d& R)
+{
+  typedef fenk_transform_2d T;
+  if (L.form_ == T::Identity) return R;
+  if (R.form_ == T::Identity) return L;
+
+  T P;
+  if (L.form_ == T::Translation)
+  {
+    P = R;
+    if (R.form_ == T::Projective)
+    {
+      P.xx_ += L.xt_ * R.tx_;
+      P.xy_ += L.xt_ * R.ty_;
+      P.xt_ += L.xt_ * R.tt_;
+      P.yx_ += L.yt_ * R.tx_;
+      P.yy_ += L.yt_ * R.ty_;
+      P.yt_ += L.yt_ * R.tt_;
+    }
+    else
+    {
+      P.xt_ += L.xt_;
+      P.yt_ += L.yt_;
+    }
+    P.inv_uptodate_ = false;
+    return P;
+  }
+
+  if (R.form_ == T::Translation)
+  {
+    P = L;
+    P.xt_ += L.xx_ * R.xt_ + L.xy_ * R.yt_;
+    P.yt_ += L.yx_ * R.xt_ + L.yy_ * R.yt_;
+    P.tt_ += L.tx_ * R.xt_ + L.ty_ * R.yt_;
+    P.inv_uptodate_ = false;
+    return P;
+  }
+
+  if (L.form_ == T::Projective || R.form_ == T::Projective)
+  {
+    P.xx_ = L.xx_ * R.xx_ + L.xy_ * R.yx_ + L.xt_ * R.tx_;
+    P.xy_ = L.xx_ * R.xy_ + L.xy_ * R.yy_ + L.xt_ * R.ty_;
+    P.xt_ = L.xx_ * R.xt_ + L.xy_ * R.yt_ + L.xt_ * R.tt_;
+    P.yx_ = L.yx_ * R.xx_ + L.yy_ * R.yx_ + L.yt_ * R.tx_;
+    P.yy_ = L.yx_ * R.xy_ + L.yy_ * R.yy_ + L.yt_ * R.ty_;
+    P.yt_ = L.yx_ * R.xt_ + L.yy_ * R.yt_ + L.yt_ * R.tt_;
+    P.tx_ = L.tx_ * R.xx_ + L.ty_ * R.yx_ + L.tt_ * R.tx_;
+    P.ty_ = L.tx_ * R.xy_ + L.ty_ * R.yy_ + L.tt_ * R.ty_;
+    P.tt_ = L.tx_ * R.xt_ + L.ty_ * R.yt_ + L.tt_ * R.tt_;
+    P.form_ = T::Projective;
+    P.inv_uptodate_ = false;
+    return P;
+  }
+
+  P.xx_ = L.xx_ * R.xx_ + L.xy_ * R.yx_;
+  P.xy_ = L.xx_ * R.xy_ + L.xy_ * R.yy_;
+  P.xt_ = L.xx_ * R.xt_ + L.xy_ * R.yt_ + L.xt_;
+  P.yx_ = L.yx_ * R.xx_ + L.yy_ * R.yx_;
+  P.yy_ = L.yx_ * R.xy_ + L.yy_ * R.yy_;
+  P.yt_ = L.yx_ * R.xt_ + L.yy_ * R.yt_ + L.yt_;
+  P.tx_ = P.ty_ = 0;
+  P.tt_ = 1;
+  P.inv_uptodate_ = false;
+
+  if (L.form_ == R.form_)
+  {
+    P.form_ = L.form_;
+    if (P.form_ == T::RigidBody)
+    {
+      // Keep the rotation orthonormal against rounding.
+      const double det = P.xx_ * P.yy_ - P.xy_ * P.yx_;
+      if (det != 0)
+      {
+        P.xx_ /= det;
+        P.xy_ /= det;
+        P.yx_ /= det;
+        P.yy_ /= det;
+      }
+    }
+    else if (P.form_ == T::Reflection)
+    {
+      // A reflection followed by a reflection is a rotation (scaled when the
+      // reflections are): its matrix has xx == yy and yx == -xy exactly.
+      P.form_ = T::Similarity;
+    }
+    return P;
+  }
+
+  if (L.form_ == T::Affine || R.form_ == T::Affine || L.form_ == T::Reflection ||
+      R.form_ == T::Reflection)
+  {
+    P.form_ = T::Affine;
+    return P;
+  }
+
+  // Left: ZoomOnly, RigidBody or Similarity, two different ones.
+  if (L.form_ == T::ZoomOnly || R.form_ == T::ZoomOnly)
+  {
+    const T& Z = (L.form_ == T::ZoomOnly) ? L : R;
+    P.form_ = (Z.xx_ == Z.yy_) ? T::Similarity : T::Affine;
+    return P;
+  }
+
+  // RigidBody with Similarity.
+  P.form_ = T::Similarity;
+  return P;
+}
+
+// ---------------------------------------------------------------------------
+// Output
+
+void fenk_transform_2d::print(std::ostream& os) const
+{
+  os << vsl_indent() << "Form: ";
+  vsl_indent_inc(os);
+  switch (form_)
+  {
+    case Identity:
+      os << "Identity";
+      break;
+    case Translation:
+      os << "Translation (" << xt_ << ',' << yt_ << ')';
+      break;
+    case ZoomOnly:
+      os << "ZoomOnly\n"
+         << vsl_indent() << "scale factor = (" << xx_ << ',' << yy_ << ")\n"
+         << vsl_indent() << "translation = (" << xt_ << ',' << yt_ << ')';
+      break;
+    case RigidBody:
+      os << "RigidBody\n"
+         << vsl_indent() << "angle = " << std::atan2(yx_, xx_) << '\n'
+         << vsl_indent() << "translation = (" << xt_ << ',' << yt_ << ')';
+      break;
+    case Similarity:
+      os << "Similarity {"
+         << " s= " << std::sqrt(xx_ * xx_ + xy_ * xy_) << " A= " << std::atan2(yx_, xx_) << " t= (" << xt_
+         << ',' << yt_ << " ) }";
+      break;
+    case Affine:
+    case Reflection:
+      os << (form_ == Affine ? "Affine\n" : "Reflection\n")
+         << vsl_indent() << xx_ << ' ' << xy_ << '\n'
+         << vsl_indent() << yx_ << ' ' << yy_ << '\n'
+         << vsl_indent() << "translation = (" << xt_ << ',' << yt_ << ')';
+      break;
+    case Projective:
+      os << "Projective\n"
+         << vsl_indent() << xx_ << ' ' << xy_ << ' ' << xt_ << '\n'
+         << vsl_indent() << yx_ << ' ' << yy_ << ' ' << yt_ << '\n'
+         << vsl_indent() << tx_ << ' ' << ty_ << ' ' << tt_;
+      break;
+  }
+  vsl_indent_dec(os);
+}
+
+std::ostream& operator<<(std::ostream& os, const fenk_transform_2d& t)
+{
+  os << "fenk_transform_2d:\n";
+  vsl_indent_inc(os);
+  t.print(os);
+  vsl_indent_dec(os);
+  return os;
+}
+
+void vsl_print_summary(std::ostream& os, const fenk_transform_2d& t)
+{
+  vsl_indent_inc(os);
+  t.print(os);
+  vsl_indent_dec(os);
+}
+
+// ---------------------------------------------------------------------------
+// Binary record
+
+void fenk_transform_2d::b_write(vsl_b_ostream& bfs) const
+{
+  vsl_b_write(bfs, version_no());
+  vsl_b_write(bfs, int(form_));
+  vsl_b_write(bfs, xx_);
+  vsl_b_write(bfs, xy_);
+  vsl_b_write(bfs, xt_);
+  vsl_b_write(bfs, yx_);
+  vsl_b_write(bfs, yy_);
+  vsl_b_write(bfs, yt_);
+  vsl_b_write(bfs, tx_);
+  vsl_b_write(bfs, ty_);
+  vsl_b_write(bfs, tt_);
+}
+
+void fenk_transform_2d::b_read(vsl_b_istream& bfs)
+{
+  if (!bfs) return;
+  short version = 0;
+  vsl_b_read(bfs, version);
+  if (!bfs) return;
+  if (version != 1)
+  {
+    std::cerr << "I/O ERROR: fenk_transform_2d::b_read(vsl_b_istream&)\n"
+              << "           Unknown version number " << version << '\n';
+    bfs.is().clear(std::ios::badbit);
+    return;
+  }
+  int f = 0;
+  double m[9];
+  vsl_b_read(bfs, f);
+  for (double& e : m) vsl_b_read(bfs, e);
+  if (!bfs) return;
+  if (!valid_form(f))
+  {
+    std::cerr << "I/O ERROR: fenk_transform_2d::b_read(vsl_b_istream&)\n"
+              << "           Unknown form code " << f << '\n';
+    bfs.is().clear(std::ios::badbit);
+    return;
+  }
+  form_ = Form(f);
+  xx_ = m[0];
+  xy_ = m[1];
+  xt_ = m[2];
+  yx_ = m[3];
+  yy_ = m[4];
+  yt_ = m[5];
+  tx_ = m[6];
+  ty_ = m[7];
+  tt_ = m[8];
+  inv_uptodate_ = false;
+}
+
+void vsl_b_write(vsl_b_ostream& bfs, const fenk_transform_2d& t) { t.b_write(bfs); }
+
+void vsl_b_read(vsl_b_istream& bfs, fenk_transform_2d& t) { t.b_read(bfs); }
