@@ -1,0 +1,95 @@
+#include "vil_load.h"
+
+#include <cstdio>
+#include <iostream>
+#include <vector>
+#include <sys/stat.h>
+#include <vil/file_formats/vil_bmp.h>
+#include <vil/file_formats/vil_jpeg.h>
+#include <vil/file_formats/vil_png.h>
+#include <vil/file_formats/vil_pnm.h>
+#include <vil/file_formats/vil_tiff.h>
+#include <vil/vil_image_resource_plugin.h>
+#include <vil/vil_memory_image.h>
+
+namespace
+{
+struct file_format
+{
+  const char* tag;
+  bool (*probe)(const unsigned char*, std::size_t);
+  vil_image_view_base_sptr (*decode)(const unsigned char*, std::size_t);
+};
+
+// Formats in the order they are tried.
+const file_format formats[] = {
+  {"jpeg", vil_jpeg_probe, vil_jpeg_decode}, {"png", vil_png_probe, vil_png_decode},
+  {"tiff", vil_tiff_probe, vil_tiff_decode}, {"pnm", vil_pnm_probe, vil_pnm_decode},
+  {"bmp", vil_bmp_probe, vil_bmp_decode}};
+
+// Reads the whole file; false when it cannot be opened or read.
+bool read_file(const char* filename, std::vector<unsigned char>& bytes)
+{
+  std::FILE* f = std::fopen(filename, "rb");
+  if (!f) return false;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return false;
+  }
+  bytes.clear();
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
+  unsigned char buf[65536];
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+vil_image_resource_sptr decode(const unsigned char* data, std::size_t n)
+{
+  for (const file_format& ff : formats)
+    if (ff.probe(data, n)) {
+      vil_image_view_base_sptr view = ff.decode(data, n);
+      if (view) return new vil_memory_image(*view, ff.tag);
+      return nullptr;
+    }
+  return nullptr;
+}
+} // namespace
+
+vil_image_resource_sptr vil_load_image_resource_from_memory(const unsigned char* data, std::size_t n)
+{
+  return decode(data, n);
+}
+
+vil_image_resource_sptr vil_load_image_resource(char const* filename, bool verbose)
+{
+  if (!filename) return nullptr;
+  if (vil_image_resource_plugin::n_plugins() > 0) {
+    vil_image_resource_plugin plugins;
+    vil_image_view_base_sptr view;
+    if (plugins.can_be_loaded(filename) && plugins.load_the_image(view, filename) && view)
+      return new vil_memory_image(*view);
+  }
+  std::vector<unsigned char> bytes;
+  if (!read_file(filename, bytes)) {
+    if (verbose) std::cerr << __FILE__ ": Failed to load [" << filename << "]\n";
+    return nullptr;
+  }
+  vil_image_resource_sptr r = decode(bytes.data(), bytes.size());
+  if (!r && verbose) {
+    std::cerr << __FILE__ ": Unable to load image;\ntried";
+    for (const file_format& ff : formats) std::cerr << " '" << ff.tag << '\'';
+    std::cerr << '\n';
+  }
+  return r;
+}
+
+vil_image_view_base_sptr vil_load(char const* filename, bool verbose)
+{
+  vil_image_resource_sptr r = vil_load_image_resource(filename, verbose);
+  if (!r) return nullptr;
+  return r->get_view();
+}

@@ -1,0 +1,72 @@
+#include "vil_save.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <vector>
+#include <vil/file_formats/vil_bmp.h>
+#include <vil/file_formats/vil_jpeg.h>
+#include <vil/file_formats/vil_png.h>
+#include <vil/file_formats/vil_pnm.h>
+#include <vil/file_formats/vil_tiff.h>
+
+char const* vil_save_guess_file_format(char const* filename)
+{
+  char const* dot = std::strrchr(filename, '.');
+  if (dot) {
+    const std::string ext(dot + 1);
+    if (ext == "tiff" || ext == "tif") return "tiff";
+    if (ext == "png") return "png";
+    if (ext == "bmp") return "bmp";
+    if (ext == "pbm" || ext == "pgm" || ext == "ppm" || ext == "pnm") return "pnm";
+    if (ext == "jpg" || ext == "jpeg") return "jpeg";
+    if (ext == "iris" || ext == "rgb") return "iris";
+    if (ext == "viff") return "viff";
+    if (ext == "mit") return "mit";
+  }
+  std::cerr << __FILE__ ": assuming pnm format for '" << filename << "'\n";
+  return "pnm";
+}
+
+bool vil_save(const vil_image_view_base& view, char const* filename)
+{
+  return vil_save(view, filename, vil_save_guess_file_format(filename));
+}
+
+bool vil_save(const vil_image_view_base& view, char const* filename, char const* file_format)
+{
+  const std::string tag(file_format ? file_format : "");
+  bool (*encode)(const vil_image_view_base&, std::vector<unsigned char>&) = nullptr;
+  if (tag == "png")
+    encode = vil_png_encode;
+  else if (tag == "jpeg")
+    encode = [](const vil_image_view_base& v, std::vector<unsigned char>& out) { return vil_jpeg_encode(v, out); };
+  else if (tag == "tiff")
+    encode = vil_tiff_encode;
+  else if (tag == "pnm" || tag == "pbm" || tag == "pgm" || tag == "ppm")
+    encode = vil_pnm_encode;
+  else if (tag == "bmp")
+    encode = vil_bmp_encode;
+  if (!encode) {
+    std::cerr << __FILE__ ": (vil_save) Cannot save to type [" << tag << "]\n";
+    return false;
+  }
+  std::vector<unsigned char> bytes;
+  if (!encode(view, bytes)) {
+    std::cerr << __FILE__ ": (vil_save) Cannot save a " << view.is_a() << " of " << view.ni() << " x " << view.nj()
+              << " pixels and " << view.nplanes() << " planes to type [" << tag << "]\n";
+    return false;
+  }
+  std::FILE* f = std::fopen(filename, "wb");
+  if (!f) {
+    std::cerr << __FILE__ ": Invalid stream for \"" << filename << "\"\n";
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    std::cerr << __FILE__ ": (vil_save) Failed to write \"" << filename << "\"\n";
+    return false;
+  }
+  return true;
+}
