@@ -123,15 +123,11 @@ vil_image_view_base_sptr vil_bmp_decode(const unsigned char* data, std::size_t n
   else if (bit_count != 16 && bit_count != 24 && bit_count != 32)
     return nullptr;
 
-  // Pixel rows, each padded to a multiple of four bytes (the padding of the last row may be
-  // missing).
+  // Pixel rows, each padded to a multiple of four bytes.
   const std::uint64_t stride = ((ni * bit_count + 31) / 32) * 4;
-  const std::uint64_t row_bytes = (ni * bit_count + 7) / 8;
   if (off_bits > n) return nullptr;
-  std::uint64_t needed = 0;
-  if (__builtin_mul_overflow(stride, nj - 1, &needed) || __builtin_add_overflow(needed, row_bytes, &needed) ||
-      needed > n - off_bits)
-    return nullptr;
+  std::size_t data_bytes = 0;
+  if (!vil_file_codec::sample_bytes(stride, nj, 1, 1, n - off_bits, data_bytes)) return nullptr;
   const unsigned np = (bit_count <= 8 && grey_palette) ? 1 : 3;
   std::size_t out_bytes = 0;
   if (!vil_file_codec::sample_bytes(ni, nj, np, 1, UINT64_MAX, out_bytes)) return nullptr;

@@ -310,6 +310,25 @@ bool write_rows(TIFF* tif, const vil_image_view<T>& view)
 }
 } // namespace
 
+namespace
+{
+// The first directory of a classic TIFF file (entry count, entries and the offset of the next
+// directory) must lie wholly inside the file; libtiff would accept a file cut inside it.
+bool first_directory_complete(const unsigned char* data, std::size_t n)
+{
+  const bool le = data[0] == 'I';
+  if ((le ? data[2] : data[3]) != 42) return true; // BigTIFF: left to libtiff
+  auto u16 = [&](std::size_t at) -> std::uint32_t {
+    return le ? std::uint32_t(data[at]) | (std::uint32_t(data[at + 1]) << 8)
+              : (std::uint32_t(data[at]) << 8) | std::uint32_t(data[at + 1]);
+  };
+  const std::uint64_t offset = le ? (u16(4) | (std::uint64_t(u16(6)) << 16)) : ((std::uint64_t(u16(4)) << 16) | u16(6));
+  if (offset + 2 > n) return false;
+  const std::uint64_t count = u16(std::size_t(offset));
+  return offset + 2 + 12 * count + 4 <= n;
+}
+} // namespace
+
 bool vil_tiff_probe(const unsigned char* data, std::size_t n)
 {
   if (n < 8) return false;
@@ -321,6 +340,7 @@ bool vil_tiff_probe(const unsigned char* data, std::size_t n)
 vil_image_view_base_sptr vil_tiff_decode(const unsigned char* data, std::size_t n)
 {
   if (!vil_tiff_probe(data, n)) return nullptr;
+  if (!first_directory_complete(data, n)) return nullptr;
   tiff_memory_file file{const_cast<unsigned char*>(data), n, n, 0, false};
   const std::uint64_t limit = vil_file_codec::expansion_limit(n, max_tiff_ratio);
   tiff_handle h;
