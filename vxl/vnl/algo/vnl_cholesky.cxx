@@ -55,9 +55,9 @@ vnl_cholesky::vnl_cholesky(const vnl_matrix<double>& M, Operation mode)
       const ColMajor ac = a;
       Eigen::LLT<ColMajor, Eigen::Lower> llt(ac);
       rcond_ = llt.info() == Eigen::Success ? llt.rcond() : 0.0;
-      // A vector close to the null space: two steps of inverse iteration from the ones vector.
+      // A vector close to the null space: inverse iteration from the ones vector.
       vnl_vector<double> z(n, 1.0);
-      for (int it = 0; it < 2; ++it)
+      for (int it = 0; it < 10; ++it)
       {
         solve_in_place_(z.data_block());
         const double mag = z.two_norm();

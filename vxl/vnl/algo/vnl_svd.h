@@ -37,6 +37,7 @@ public:
   vnl_diag_matrix<singval_t>& W() { return W_; }
   const vnl_diag_matrix<singval_t>& W() const { return W_; }
   singval_t& W(int i) { return W_(unsigned(i)); }
+  singval_t W(int i) const { return W_(unsigned(i)); }
   singval_t W(int i, int j) const { return W_(unsigned(i), unsigned(j)); }
   vnl_diag_matrix<singval_t>& Winverse() { return Winverse_; }
   const vnl_diag_matrix<singval_t>& Winverse() const { return Winverse_; }
