@@ -1,0 +1,230 @@
+#include "trov_align_linear_1d.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "trov_align_util.h"
+
+trov_align_linear_1d::~trov_align_linear_1d() = default;
+
+// Aborts unless the reference holds at least n values (the tangent-plane mode reads n of them).
+static void trov_linear_1d_check_normal(const char* where, const trov_points_1d& normal, int n)
+{
+  if (normal.vector().size() >= static_cast<std::size_t>(n))
+    return;
+  std::cerr << where << " normal() has " << normal.vector().size() << " values, " << n << " required."
+            << std::endl;
+  std::abort();
+}
+
+void trov_align_linear_1d::calc_ab(const trov_points& pts, const trov_points& target, double& a, double& b,
+                                   const char* where) const
+{
+  const int n = pts.n_points();
+  if (target.n_points() != n)
+    trov_align_size_error(where, n, target.n_points());
+  const double* x = pts.vector().data_block();
+  const double* t = target.vector().data_block();
+  const double* tangent = nullptr;
+  if (tangent_plane_ && n > 1) {
+    trov_linear_1d_check_normal(where, normal_, n);
+    tangent = normal_.vector().data_block();
+  }
+  trov_align_linear_fit(x, t, static_cast<std::size_t>(n), 1, tangent, &pts == &normal_, match_variance_, a, b);
+}
+
+void trov_align_linear_1d::calcTrans(vnl_vector<double>& trans, const trov_points& pts,
+                                     const trov_points& target) const
+{
+  double a, b;
+  calc_ab(pts, target, a, b, "trov_align_linear_1d::calcTrans() ");
+  trans.set_size(2);
+  trans[0] = a;
+  trans[1] = b;
+}
+
+void trov_align_linear_1d::calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts,
+                                            const trov_points& target, const vnl_vector<double>& wts) const
+{
+  const int n = pts.n_points();
+  if (target.n_points() != n)
+    trov_align_size_error("trov_align_linear_1d::calcTransWithWts() ", n, target.n_points());
+  trans.set_size(2);
+  const double* x = pts.vector().data_block();
+  const double* t = target.vector().data_block();
+  if (n == 0) {
+    trans[0] = 0.0;
+    trans[1] = 0.0;
+    return;
+  }
+  if (n == 1) {
+    trans[0] = 1.0;
+    trans[1] = t[0] - x[0];
+    return;
+  }
+  if (tangent_plane_) {
+    std::cerr << "trov_align_linear_1d::calcTransWithWts() Can't cope with tangent plane yet. Sorry." << std::endl;
+    std::abort();
+  }
+  trov_align_check_wts("trov_align_linear_1d::calcTransWithWts()", wts, n);
+  const double* w = wts.data_block();
+
+  double W = 0.0, Swx = 0.0, Swxx = 0.0, Swt = 0.0, Swxt = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double wx = w[i] * x[i];
+    W += w[i];
+    Swx += wx;
+    Swxx += wx * x[i];
+    Swt += w[i] * t[i];
+    Swxt += wx * t[i];
+  }
+  trans[0] = 0.0;
+  trans[1] = 0.0;
+  if (Swxx <= 0.0)
+    return;
+  const double L = W * Swxx - Swx * Swx;
+  if (L == 0.0)
+    return;
+  trans[0] = (W * Swxt - Swx * Swt) / L;
+  trans[1] = (Swxx * Swt - Swx * Swxt) / L;
+}
+
+static void trov_linear_1d_check_pose(const char* where, const vnl_vector<double>& trans)
+{
+  if (trans.size() == 2)
+    return;
+  std::cerr << where << " Require two transformation parameters. Given " << trans.size() << std::endl;
+  std::abort();
+}
+
+// Values x become x*(1/a) - b*(1/a); all 0 when a = 0.
+static void trov_linear_1d_inverse(vnl_vector<double>& v, double a, double b)
+{
+  double* d = v.data_block();
+  const std::size_t n = v.size();
+  if (a == 0.0) {
+    for (std::size_t i = 0; i < n; ++i)
+      d[i] = 0.0;
+    return;
+  }
+  const double ia = 1.0 / a;
+  const double c = b * ia;
+  for (std::size_t i = 0; i < n; ++i)
+    d[i] = d[i] * ia - c;
+}
+
+void trov_align_linear_1d::applyTrans(trov_points& pts, const vnl_vector<double>& trans) const
+{
+  trov_linear_1d_check_pose("trov_align_linear_1d::applyTrans", trans);
+  const double a = trans[0], b = trans[1];
+  double* d = pts.vector().data_block();
+  const std::size_t n = pts.vector().size();
+  for (std::size_t i = 0; i < n; ++i)
+    d[i] = a * d[i] + b;
+}
+
+void trov_align_linear_1d::applyInvTrans(trov_points& pts, const vnl_vector<double>& trans) const
+{
+  trov_linear_1d_check_pose("trov_align_linear_1d::applyInvTrans", trans);
+  trov_linear_1d_inverse(pts.vector(), trans[0], trans[1]);
+}
+
+trov_point trov_align_linear_1d::applyToPt(const trov_point& pt, const vnl_vector<double>& trans) const
+{
+  trov_linear_1d_check_pose("trov_align_linear_1d::applyToPt", trans);
+  return trov_point(trans[0] * pt.x + trans[1]);
+}
+
+trov_point trov_align_linear_1d::applyInvToPt(const trov_point& pt, const vnl_vector<double>& trans) const
+{
+  trov_linear_1d_check_pose("trov_align_linear_1d::applyInvToPt", trans);
+  const double a = trans[0];
+  if (a == 0.0)  // as applyInvTrans: a pose without gain maps onto 0
+    return trov_point(0.0);
+  return trov_point((pt.x - trans[1]) / a);
+}
+
+void trov_align_linear_1d::alignToNormal(trov_points& pts) const
+{
+  double a, b;
+  calc_ab(normal_, pts, a, b, "trov_align_linear_1d::alignToNormal() ");
+  trov_linear_1d_inverse(pts.vector(), a, b);
+}
+
+void trov_align_linear_1d::setNormal(const trov_points& pts)
+{
+  normal_.set(pts.vector());
+  trov_align_linear_normalise(normal_.vector().data_block(), normal_.vector().size(), 1);
+}
+
+void trov_align_linear_1d::identityTrans(vnl_vector<double>& trans) const
+{
+  trans.set_size(2);
+  trans[0] = 1.0;
+  trans[1] = 0.0;
+}
+
+double trov_align_linear_1d::scale(const vnl_vector<double>& trans) const
+{
+  if (trans.size() != 2) {
+    std::cerr << "trov_align_linear_1d::scale() Require a 2 element vector." << std::endl;
+    std::abort();
+  }
+  return trans[0];
+}
+
+void trov_align_linear_1d::composeWithDelta(vnl_vector<double>& trans, const vnl_vector<double>& delta) const
+{
+  trov_linear_1d_check_pose("trov_align_linear_1d::composeWithDelta", trans);
+  trov_linear_1d_check_pose("trov_align_linear_1d::composeWithDelta", delta);
+  trans[1] = delta[1] * trans[0] + trans[1];
+  trans[0] = (1.0 + delta[0]) * trans[0];
+}
+
+void trov_align_linear_1d::compose(vnl_vector<double>& trans, const vnl_vector<double>& other) const
+{
+  trov_linear_1d_check_pose("trov_align_linear_1d::compose", trans);
+  trov_linear_1d_check_pose("trov_align_linear_1d::compose", other);
+  trans[1] = other[1] * trans[0] + trans[1];
+  trans[0] = other[0] * trans[0];
+}
+
+void trov_align_linear_1d::postCompose(vnl_vector<double>& /*trans*/, double /*s*/, trov_point /*t*/) const
+{
+  std::cerr << "trov_align_linear_1d::postCompose NYI" << std::endl;
+  std::abort();
+}
+
+std::string trov_align_linear_1d::is_a() const { return "trov_align_linear_1d"; }
+
+trov_aligner* trov_align_linear_1d::clone() const { return new trov_align_linear_1d(*this); }
+
+void trov_align_linear_1d::print_summary(std::ostream& os) const
+{
+  if (tangent_plane_)
+    os << " Align into tangent plane";
+}
+
+void trov_align_linear_1d::b_write(vsl_b_ostream& bfs) const
+{
+  vsl_b_write(bfs, version_no());
+  vsl_b_write(bfs, normal_);
+  vsl_b_write(bfs, tangent_plane_);
+  vsl_b_write(bfs, match_variance_);
+}
+
+void trov_align_linear_1d::b_read(vsl_b_istream& bfs)
+{
+  if (!trov_align_read_version(bfs, "trov_align_linear_1d::b_read() "))
+    return;
+  trov_points_1d normal;
+  bool tangent_plane = false, match_variance = false;
+  vsl_b_read(bfs, normal);
+  vsl_b_read(bfs, tangent_plane);
+  vsl_b_read(bfs, match_variance);
+  if (!bfs)
+    return;
+  normal_ = normal;
+  tangent_plane_ = tangent_plane;
+  match_variance_ = match_variance;
+}
