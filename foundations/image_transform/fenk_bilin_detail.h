@@ -39,6 +39,13 @@ inline void bilin_unsafe(double* out, const view_layout<T>& L, double x, double 
   const double fx = x - px, fy = y - py;
   const std::ptrdiff_t xs = L.istep, ys = L.jstep;
   const T* p = L.data + py * ys + px * xs;
+  if (L.np == 1)
+  {
+    const double i1 = p[0] + (p[ys] - p[0]) * fy;
+    const double i2 = p[xs] + (p[xs + ys] - p[xs]) * fy;
+    out[0] = i1 + (i2 - i1) * fx;
+    return;
+  }
   for (unsigned k = 0; k < L.np; ++k, p += L.pstep)
   {
     const double i1 = p[0] + (p[ys] - p[0]) * fy;

@@ -199,6 +199,11 @@ void fenk_transform_2d::set_reflection(const vgl_point_2d<double>& p1, const vgl
   const double dx = p2.x() - x1, dy = p2.y() - y1;
   const double dx2 = dx * dx, dy2 = dy * dy, dxy = dx * dy;
   const double L2 = dx2 + dy2;
+  if (L2 == 0)
+  {
+    std::cerr << "fenk_transform_2d::set_reflection() The two points must differ: (" << x1 << ',' << y1 << ")\n";
+    std::abort();
+  }
   xx_ = (dx2 - dy2) / L2;
   xy_ = yx_ = 2 * dxy / L2;
   yy_ = (dy2 - dx2) / L2;

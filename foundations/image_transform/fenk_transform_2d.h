@@ -38,7 +38,7 @@ class fenk_transform_2d
   void affine(const vnl_matrix<double>& M);
   //: Projective from a 3x3 matrix.
   void projective(const vnl_matrix<double>& M);
-  //: Reflection in the line through p1 and p2 (p1 != p2).
+  //: Reflection in the line through p1 and p2 (equal points abort).
   void set_reflection(const vgl_point_2d<double>& p1, const vgl_point_2d<double>& p2);
   //: xt = p.x.tt, yt = p.y.tt; Identity becomes Translation.
   void set_origin(const vgl_point_2d<double>& p);

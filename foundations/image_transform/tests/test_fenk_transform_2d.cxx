@@ -511,6 +511,13 @@ TEST(fenk_transform_2d, reflection_is_its_own_inverse)
   expect_matrix_near(A, B, 1e-12, "reflection inverse");
 }
 
+TEST(fenk_transform_2d_death, reflection_needs_two_distinct_points)
+{
+  T2 t;
+  EXPECT_DEATH(t.set_reflection(vgl_point_2d<double>(1, 2), vgl_point_2d<double>(1, 2)),
+               "fenk_transform_2d::set_reflection\\(\\) The two points must differ: \\(1,2\\)");
+}
+
 TEST(fenk_transform_2d_death, singular_transforms_have_no_inverse)
 {
   vnl_matrix<double> M(2, 3, 0.0);
