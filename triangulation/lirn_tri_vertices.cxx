@@ -1,0 +1,340 @@
+#include "lirn_tri_vertices.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <istream>
+#include <ostream>
+
+#include <vsl/vsl_b_read_block_old.h>
+#include <vsl/vsl_binary_explicit_io.h>
+#include <vsl/vsl_binary_io.h>
+#include <vsl/vsl_block_binary.h>
+
+// ---------------------------------------------------------------------------------------------
+// Text form
+
+bool lirn_write_tri_vertices(std::ostream& os, const lirn_tri_vertices& t)
+{
+  if (!os)
+    return false;
+  os << " { v1: " << t.v1 << " v2: " << t.v2 << " v3: " << t.v3 << " } ";
+  return true;
+}
+
+std::ostream& operator<<(std::ostream& os, const lirn_tri_vertices& t)
+{
+  lirn_write_tri_vertices(os, t);
+  return os;
+}
+
+void vsl_print_summary(std::ostream& os, const lirn_tri_vertices& t) { os << t; }
+
+bool lirn_read_tri_vertices(std::istream& is, lirn_tri_vertices& t)
+{
+  char c = 0;
+  if (!(is >> c))
+    return false;
+  if (c != '{')
+  {
+    std::cerr << "Expected `{`, got: `" << c << "`\n";
+    return false;
+  }
+  std::string word;
+  while (is >> word && word != "}")
+  {
+    int* field = nullptr;
+    if (word == "v1:")
+      field = &t.v1;
+    else if (word == "v2:")
+      field = &t.v2;
+    else if (word == "v3:")
+      field = &t.v3;
+    else
+    {
+      std::cerr << "Unexpected label: <" << word << ">\n";
+      return false;
+    }
+    int value = 0;
+    if (!(is >> value))
+      return false;
+    *field = value;
+  }
+  return !!is && word == "}";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binary records
+
+void vsl_b_write(vsl_b_ostream& bfs, const lirn_tri_vertices& t)
+{
+  vsl_b_write(bfs, t.v1);
+  vsl_b_write(bfs, t.v2);
+  vsl_b_write(bfs, t.v3);
+}
+
+void vsl_b_read(vsl_b_istream& bfs, lirn_tri_vertices& t)
+{
+  if (!bfs)
+    return;
+  int a = 0, b = 0, c = 0;
+  vsl_b_read(bfs, a);
+  vsl_b_read(bfs, b);
+  vsl_b_read(bfs, c);
+  if (!bfs)
+    return;
+  t = lirn_tri_vertices(a, b, c);
+}
+
+void vsl_b_write(vsl_b_ostream& bfs, const std::vector<lirn_tri_vertices>& list)
+{
+  const short version = 2;
+  vsl_b_write(bfs, version);
+  const unsigned n = static_cast<unsigned>(list.size());
+  vsl_b_write(bfs, n);
+  if (n == 0)
+    return;
+  vsl_b_write(bfs, false); // the triangles follow one by one
+  for (const lirn_tri_vertices& t : list)
+    vsl_b_write(bfs, t);
+}
+
+namespace
+{
+void list_error(vsl_b_istream& bfs, const std::string& problem)
+{
+  std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
+            << "           " << problem << '\n';
+  vsl_detail::set_bad(bfs);
+}
+} // namespace
+
+void vsl_b_read(vsl_b_istream& bfs, std::vector<lirn_tri_vertices>& list)
+{
+  if (!bfs)
+    return;
+  short version = 0;
+  vsl_b_read(bfs, version);
+  if (!bfs)
+    return;
+  if (version != 1 && version != 2)
+  {
+    list_error(bfs, "Unknown version number " + std::to_string(version));
+    return;
+  }
+  unsigned n = 0;
+  vsl_b_read(bfs, n);
+  if (!bfs)
+    return;
+  std::vector<lirn_tri_vertices> read;
+  if (n > 0)
+  {
+    // Every triangle takes at least three bytes.
+    if (!bfs.can_hold(n, 3))
+    {
+      list_error(bfs, "Stored length " + std::to_string(n) + " is more than the stream holds");
+      return;
+    }
+    if (version == 2)
+    {
+      if (!vsl_block_binary_read_confirm_specialisation(bfs, false))
+        return;
+    }
+    else
+      vsl_b_read_block_old_deprecation_notice();
+    if (bfs.bytes_left() >= 0) // the stream holds them all (checked above)
+      read.reserve(n);
+    for (unsigned i = 0; i < n; ++i)
+    {
+      lirn_tri_vertices t;
+      vsl_b_read(bfs, t);
+      if (!bfs)
+      {
+        // A truncated list is damage, not a shorter list.
+        vsl_detail::set_bad(bfs);
+        return;
+      }
+      read.push_back(t);
+    }
+  }
+  list.swap(read);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triangulation files
+
+namespace
+{
+const char* const load_name = "lirn_tri_vertices_io::load_the_tri()";
+
+// The whole word as a decimal int.
+bool word_to_int(const std::string& word, int& value)
+{
+  if (word.empty())
+    return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(word.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+    return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool load_failure(const std::string& cause)
+{
+  std::cerr << load_name << '\n' << cause << '\n';
+  return false;
+}
+} // namespace
+
+bool lirn_tri_vertices_io::save_the_tri(const std::string& path, const std::vector<lirn_tri_vertices>& list)
+{
+  std::ofstream ofs(path.c_str(), std::ios::out | std::ios::trunc);
+  if (!ofs)
+  {
+    std::cerr << "lirn_tri_vertices_io::save_the_tri()" << '\n'
+              << "Cannot open file: " << path << " for output" << '\n';
+    return false;
+  }
+  ofs << "version: 1\n";
+  ofs << "n_triangles: " << list.size() << '\n';
+  ofs << "{\n";
+  for (const lirn_tri_vertices& t : list)
+  {
+    lirn_write_tri_vertices(ofs, t);
+    ofs << '\n';
+  }
+  ofs << "}\n";
+  ofs.close();
+  if (!ofs)
+  {
+    std::cerr << "lirn_tri_vertices_io::save_the_tri()" << '\n'
+              << "Failed to write file: " << path << '\n';
+    return false;
+  }
+  return true;
+}
+
+bool lirn_tri_vertices_io::load_the_tri(const std::string& path, std::vector<lirn_tri_vertices>& list)
+{
+  std::ifstream ifs(path.c_str());
+  if (!ifs)
+  {
+    std::cerr << load_name << '\n' << "Cannot open file: " << path << " for input" << '\n';
+    return false;
+  }
+
+  std::string word;
+  ifs >> word;
+  if (word != "version:")
+    return load_failure("Expecting version:, got " + word + " instead");
+  std::string version_word;
+  ifs >> version_word;
+  int version = 0;
+  if (!word_to_int(version_word, version) || version != 1)
+    return load_failure("Version number " + version_word + " not handled");
+
+  // The triangles read from the file; the caller's list is replaced only after a complete read.
+  std::vector<lirn_tri_vertices> result = list;
+  bool read_any = false;
+  bool closed = false;
+  int expected = -1;
+  while (ifs >> word)
+  {
+    if (word == "}")
+    {
+      closed = true;
+      break;
+    }
+    if (word == "n_triangles:")
+    {
+      std::string count_word;
+      ifs >> count_word;
+      if (!word_to_int(count_word, expected))
+        return load_failure("Expecting the number of triangles, got " + count_word + " instead");
+    }
+    else if (word == "{")
+    {
+      if (expected <= 0)
+        continue;
+      // Grow as the triangles arrive, so that a large count cannot allocate ahead of the data.
+      // A malformed triangle is reported by the triangle reader; the entry keeps the values it
+      // had before (those of the list, or -1 for a new entry).
+      std::vector<lirn_tri_vertices> fresh;
+      for (int k = 0; k < expected; ++k)
+      {
+        lirn_tri_vertices t = (std::size_t(k) < result.size()) ? result[k] : lirn_tri_vertices();
+        lirn_read_tri_vertices(ifs, t);
+        if (!ifs)
+          return load_failure("File ends or holds a value that is not an integer after " + std::to_string(k) +
+                              " of " + std::to_string(expected) + " triangles: " + path);
+        fresh.push_back(t);
+      }
+      result.swap(fresh);
+      read_any = true;
+    }
+    else
+      return load_failure("Unexpected label: " + word);
+  }
+  if (!closed)
+    return load_failure("File ends before its closing }: " + path);
+  if (read_any)
+    for (std::size_t k = 0; k < result.size(); ++k)
+    {
+      const lirn_tri_vertices& t = result[k];
+      if (t.v1 < 0 || t.v2 < 0 || t.v3 < 0)
+        return load_failure("Triangle " + std::to_string(k) + " has a negative point index");
+    }
+  list.swap(result);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index ranges
+
+int lirn_min_point_index(const std::vector<lirn_tri_vertices>& list)
+{
+  int m = 999999;
+  for (const lirn_tri_vertices& t : list)
+  {
+    if (t.v1 < m) m = t.v1;
+    if (t.v2 < m) m = t.v2;
+    if (t.v3 < m) m = t.v3;
+  }
+  return m;
+}
+
+int lirn_max_point_index(const std::vector<lirn_tri_vertices>& list)
+{
+  int m = -999999;
+  for (const lirn_tri_vertices& t : list)
+  {
+    if (t.v1 > m) m = t.v1;
+    if (t.v2 > m) m = t.v2;
+    if (t.v3 > m) m = t.v3;
+  }
+  return m;
+}
+
+bool lirn_tri_vertices_in_range(const std::vector<lirn_tri_vertices>& list, int n_points, const char* who)
+{
+  for (std::size_t k = 0; k < list.size(); ++k)
+  {
+    const lirn_tri_vertices& t = list[k];
+    if (lirn_tri_vertices_valid(t, n_points))
+      continue;
+    if (who)
+    {
+      int bad = t.v1;
+      if (bad >= 0 && bad < n_points) bad = t.v2;
+      if (bad >= 0 && bad < n_points) bad = t.v3;
+      std::cerr << who << " Triangle " << k << " uses point index " << bad << " outside 0.." << n_points - 1
+                << '\n';
+    }
+    return false;
+  }
+  return true;
+}
