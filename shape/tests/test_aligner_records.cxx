@@ -101,6 +101,8 @@ std::vector<record_case> record_cases()
   };
 }
 
+void PrintTo(const record_case& c, std::ostream* os) { *os << c.name; }
+
 class record_test : public testing::TestWithParam<record_case>
 {
  protected:

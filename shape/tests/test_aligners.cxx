@@ -105,6 +105,8 @@ std::vector<pose_case> pose_cases()
   };
 }
 
+void PrintTo(const pose_case& c, std::ostream* os) { *os << c.name; }
+
 class pose_test : public testing::TestWithParam<pose_case>
 {
  protected:
