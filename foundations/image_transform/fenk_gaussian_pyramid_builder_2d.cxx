@@ -146,6 +146,14 @@ void fenk_gaussian_pyramid_builder_2d<T>::build(fenk_image_pyramid& image_pyr, c
 }
 
 template <class T>
+void fenk_gaussian_pyramid_builder_2d<T>::wrong_level_class(const fenk_image* level) const
+{
+  std::cerr << "fenk_gaussian_pyramid_builder_2d<T>::extend() Expected levels of class " << work_im_.is_a()
+            << ", got " << (level ? level->is_a() : std::string("none")) << '\n';
+  std::abort();
+}
+
+template <class T>
 void fenk_gaussian_pyramid_builder_2d<T>::extend(fenk_image_pyramid& image_pyr) const
 {
   std::vector<fenk_image*>& levels = image_pyr.data();
@@ -155,18 +163,12 @@ void fenk_gaussian_pyramid_builder_2d<T>::extend(fenk_image_pyramid& image_pyr) 
     std::abort();
   }
   const fenk_image_2d_of<T>* base = dynamic_cast<const fenk_image_2d_of<T>*>(levels[0]);
-  const fenk_image_2d_of<T>* top = dynamic_cast<const fenk_image_2d_of<T>*>(levels.back());
-  if (!base || !top)
-  {
-    const fenk_image* bad = base ? levels.back() : levels[0];
-    std::cerr << "fenk_gaussian_pyramid_builder_2d<T>::extend() Expected levels of class " << work_im_.is_a()
-              << ", got " << (bad ? bad->is_a() : std::string("none")) << '\n';
-    std::abort();
-  }
+  if (!base) wrong_level_class(levels[0]);
 
   const int n = n_levels_for_extend(base->image().ni(), base->image().nj());
   const int old_n = int(levels.size());
   if (old_n >= n) return;
+  if (!dynamic_cast<const fenk_image_2d_of<T>*>(levels.back())) wrong_level_class(levels.back());
 
   levels.reserve(n);
   for (int L = old_n; L < n; ++L) levels.push_back(new fenk_image_2d_of<T>);

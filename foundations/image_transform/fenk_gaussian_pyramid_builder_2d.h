@@ -62,6 +62,7 @@ class fenk_gaussian_pyramid_builder_2d : public fenk_image_pyramid_builder
  private:
   int n_levels_for(unsigned ni, unsigned nj) const;
   int n_levels_for_extend(unsigned ni, unsigned nj) const;
+  [[noreturn]] void wrong_level_class(const fenk_image* level) const;
 
   int max_levels_ = 99;
   mutable fenk_image_2d_of<T> work_im_;
