@@ -1,0 +1,217 @@
+#include "kesp_vector_model_builder.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include <kesp_params_limiter.h>
+#include <ozb_data_array_wrapper.h>
+#include <vsl/vsl_binary_io.h>
+#include <vsl/vsl_binary_loader.hxx>
+#include <vsl/vsl_indent.h>
+#include <xulp_builder_base.h>
+#include <xulp_pdf_base.h>
+
+#include "kesp_vector_model.h"
+#include "kesp_vector_model_cache.h"
+
+kesp_vector_model_builder::kesp_vector_model_builder(const kesp_vector_model_builder& other)
+{
+  *this = other;
+}
+
+kesp_vector_model_builder& kesp_vector_model_builder::operator=(const kesp_vector_model_builder& other)
+{
+  if (this == &other)
+    return *this;
+  xulp_builder_base* b = other.pdf_builder_ ? other.pdf_builder_->clone() : nullptr;
+  kesp_params_limiter* l = other.params_limiter_ ? other.params_limiter_->clone() : nullptr;
+  delete pdf_builder_;
+  delete params_limiter_;
+  pdf_builder_ = b;
+  params_limiter_ = l;
+  return *this;
+}
+
+kesp_vector_model_builder::~kesp_vector_model_builder()
+{
+  delete pdf_builder_;
+  delete params_limiter_;
+}
+
+const xulp_builder_base& kesp_vector_model_builder::pdf_builder() const
+{
+  if (!pdf_builder_)
+  {
+    std::cerr << "kesp_vector_model_builder:: No pdf builder defined." << std::endl;
+    std::abort();
+  }
+  return *pdf_builder_;
+}
+
+void kesp_vector_model_builder::set_pdf_builder(const xulp_builder_base& b)
+{
+  xulp_builder_base* c = b.clone();
+  delete pdf_builder_;
+  pdf_builder_ = c;
+}
+
+void kesp_vector_model_builder::set_params_limiter(const kesp_params_limiter& limiter)
+{
+  kesp_params_limiter* c = limiter.clone();
+  delete params_limiter_;
+  params_limiter_ = c;
+}
+
+void kesp_vector_model_builder::build_param_pdf(kesp_vector_model& model,
+                                                ozb_data_wrapper<vnl_vector<double>>& data,
+                                                unsigned n_params)
+{
+  const std::unique_ptr<kesp_vector_model_cache> cache(model.cache().clone());
+  const unsigned n = data.size();
+  std::vector<vnl_vector<double>> params(n, vnl_vector<double>(n_params));
+  data.reset();
+  for (unsigned i = 0; i < n; ++i)
+  {
+    cache->params(params[i], data.current());
+    data.next();
+  }
+  const xulp_builder_base& builder = pdf_builder();
+  xulp_pdf_base* pdf = model.pdf();
+  if (!pdf)
+  {
+    std::cerr << "kesp_vector_model_builder::build_param_pdf() The model has no density to fit."
+              << std::endl;
+    std::abort();
+  }
+  ozb_data_array_wrapper<vnl_vector<double>> wrapper(params);
+  builder.build(*pdf, wrapper);
+}
+
+void kesp_vector_model_builder::build(kesp_vector_model& model, const vnl_vector<double>* vectors,
+                                      unsigned n)
+{
+  ozb_data_array_wrapper<vnl_vector<double>> wrapper(vectors, n);
+  build(model, wrapper);
+}
+
+void kesp_vector_model_builder::print_summary(std::ostream& os) const
+{
+  os << vsl_indent() << "PDF Builder: ";
+  if (pdf_builder_)
+    pdf_builder_->print_summary(os);
+  else
+    os << '-';
+  os << '\n'
+     << vsl_indent() << "Max Modes: " << max_modes() << ",   Var proportion: " << var_prop() << std::endl;
+  os << vsl_indent() << "Param Limiter: ";
+  if (params_limiter_)
+  {
+    os << params_limiter_->is_a() << ' ';
+    params_limiter_->print_summary(os);
+  }
+  else
+    os << '-';
+}
+
+void kesp_vector_model_builder::b_write(vsl_b_ostream& bfs) const
+{
+  vsl_b_write(bfs, version_no());
+  vsl_b_write(bfs, static_cast<const xulp_builder_base*>(pdf_builder_));
+  vsl_b_write(bfs, static_cast<const kesp_params_limiter*>(params_limiter_));
+}
+
+kesp_vector_model_builder::base_part::base_part() = default;
+kesp_vector_model_builder::base_part::~base_part() = default;
+
+bool kesp_vector_model_builder::read_base_part(vsl_b_istream& bfs, base_part& part)
+{
+  if (!bfs)
+    return false;
+  short version = 0;
+  vsl_b_read(bfs, version);
+  if (!bfs)
+    return false;
+  if (version != 1)
+  {
+    std::cerr << "kesp_vector_model_builder::b_read() "
+              << "Unexpected version number " << version << std::endl;
+    std::abort();
+  }
+  xulp_builder_base* b = nullptr;
+  vsl_b_read(bfs, b);
+  part.pdf_builder.reset(b);
+  kesp_params_limiter* l = nullptr;
+  vsl_b_read(bfs, l);
+  part.limiter.reset(l);
+  return !!bfs;
+}
+
+void kesp_vector_model_builder::commit_base_part(base_part& part)
+{
+  delete pdf_builder_;
+  pdf_builder_ = part.pdf_builder.release();
+  delete params_limiter_;
+  params_limiter_ = part.limiter.release();
+}
+
+void kesp_vector_model_builder::b_read(vsl_b_istream& bfs)
+{
+  base_part part;
+  if (read_base_part(bfs, part))
+    commit_base_part(part);
+}
+
+void vsl_add_to_binary_loader(const kesp_vector_model_builder& b)
+{
+  vsl_binary_loader<kesp_vector_model_builder>::instance().add(b);
+}
+
+void vsl_b_write(vsl_b_ostream& bfs, const kesp_vector_model_builder& b)
+{
+  b.b_write(bfs);
+}
+
+void vsl_b_read(vsl_b_istream& bfs, kesp_vector_model_builder& b)
+{
+  b.b_read(bfs);
+}
+
+void vsl_b_write(vsl_b_ostream& bfs, const kesp_vector_model_builder* b)
+{
+  vsl_b_write_polymorphic(bfs, b);
+}
+
+void vsl_b_read(vsl_b_istream& bfs, kesp_vector_model_builder*& b)
+{
+  vsl_binary_loader<kesp_vector_model_builder>::instance().load_object(bfs, b);
+}
+
+void vsl_print_summary(std::ostream& os, const kesp_vector_model_builder& b)
+{
+  os << b;
+}
+
+void vsl_print_summary(std::ostream& os, const kesp_vector_model_builder* b)
+{
+  os << b;
+}
+
+std::ostream& operator<<(std::ostream& os, const kesp_vector_model_builder& b)
+{
+  os << b.is_a() << ": ";
+  vsl_indent_inc(os);
+  b.print_summary(os);
+  vsl_indent_dec(os);
+  return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const kesp_vector_model_builder* b)
+{
+  if (b)
+    return os << *b;
+  return os << "No kesp_vector_model_builder defined.";
+}
+
+VSL_BINARY_LOADER_INSTANTIATE(kesp_vector_model_builder);
