@@ -1,0 +1,169 @@
+#ifndef zelk_region_sampler_h_
+#define zelk_region_sampler_h_
+//:
+// \file
+// \brief Abstract base of the texture samplers: turn an image (with its world-to-image transform)
+// and a set of points into a texture vector over a region, and write a texture back into an image.
+//
+// The base holds the settings shared by every sampler (the region it samples, the interpolation
+// used while sampling and while reconstructing, the number of image planes), their binary record
+// and their property-block keys, and the non-virtual entry points that size or check the vectors
+// before calling the virtual work functions.
+//
+// Property keys read by read_base_props (a key whose value is empty changes nothing):
+//   sample_interp:    int (atoi); its meaning belongs to the concrete sampler
+//   warp_interp:      int (atoi); interpolation used by reconstruction
+//   n_default_planes: unsigned; a value whose leading integer (atoi) lies outside
+//                     0..max_default_planes is refused
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <vnl/vnl_vector.h>
+
+#include <ozb_read_props.h>
+
+class vsl_b_ostream;
+class vsl_b_istream;
+class fenk_image;
+class trov_points;
+class zelk_region_to_sample;
+
+class zelk_region_sampler
+{
+ public:
+  //: Largest number of image planes a sampler accepts from a property block or a record.
+  static const unsigned max_default_planes = 1024;
+
+  //: No region; sample and warp interpolation 1; one default plane.
+  zelk_region_sampler();
+  zelk_region_sampler(const zelk_region_sampler&) = default;
+  zelk_region_sampler& operator=(const zelk_region_sampler&) = default;
+  virtual ~zelk_region_sampler();
+
+  //: Binds the sampler to a region (not owned); the region that owns the sampler calls it.
+  virtual void set_region(zelk_region_to_sample* region);
+
+  //: Length of the texture vector: region().n_pixels() x values_per_pixel() x n_default_planes().
+  //  Aborts when no region is set.
+  virtual unsigned vector_size() const;
+
+  //: Values produced per sample position and plane.
+  virtual unsigned values_per_pixel() const = 0;
+
+  //: Prepares the sampler's default image (the reference frame of its region) in image.
+  virtual void clearDefault(fenk_image& image) = 0;
+
+  //: Fills v (vector_size() values) with the texture of image at points.
+  virtual void sample1(double* v, const fenk_image& image, const trov_points& points) = 0;
+
+  //: Samples only the listed sample positions: v receives indices.size() x values_per_pixel()
+  //  values per plane, plane after plane.
+  virtual void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,
+                          const trov_points& points) = 0;
+
+  //: Writes the texture v (vector_size() values) into image, in the sampler's default frame.
+  virtual void reconstructDefault1(fenk_image& image, const double* v) = 0;
+
+  //: Writes the texture v (vector_size() values) into image at points.
+  virtual void reconstruct1(fenk_image& image, const double* v, const trov_points& points) = 0;
+
+  //: Class name, written into binary files. "zelk_region_sampler" for the base.
+  virtual std::string is_a() const = 0;
+
+  virtual zelk_region_sampler* clone() const = 0;
+
+  //: The base's part (the three settings, one per line, after a line end) is printed by
+  //  zelk_region_sampler::print_summary; most samplers print only their own settings.
+  virtual void print_summary(std::ostream& os) const = 0;
+
+  //: The base record: short 2, int sample interpolation, int warp interpolation, unsigned number
+  //  of default planes. Concrete samplers write their own version first, then call this.
+  virtual void b_write(vsl_b_ostream& bfs) const = 0;
+
+  //: Reads the base record (versions 1 and 2; version 1 has no plane count and sets 1 plane).
+  //  Leaves the region reference alone. An unknown version prints
+  //  "zelk_region_sampler::b_read() Unexpected version number N" and aborts; a plane count above
+  //  max_default_planes or a truncated record puts the stream into its bad state with an
+  //  "I/O ERROR: " message and leaves the sampler as it was.
+  virtual void b_read(vsl_b_istream& bfs) = 0;
+
+  //: Configuration from a property block read from is; props (the caller's extra properties)
+  //  are merged in and win over the block's values. Unknown labels are listed on std::cerr and
+  //  give false; a refused value gives false at once.
+  virtual bool init_from_stream(std::istream& is, const ozb_read_props_type& props);
+
+  // ---- non-virtual ----
+
+  //: The region; "zelk_region_sampler::region() No object defined." and abort when none.
+  zelk_region_to_sample& region();
+  const zelk_region_to_sample& region() const;
+  //: The region, or null.
+  zelk_region_to_sample* region_ptr() const { return region_; }
+
+  int sample_interp() const { return sample_interp_; }
+  void set_sample_interp(int i) { sample_interp_ = i; }
+  int warp_interp() const { return warp_interp_; }
+  void set_warp_interp(int i) { warp_interp_ = i; }
+  unsigned n_default_planes() const { return n_default_planes_; }
+  void set_n_default_planes(unsigned n) { n_default_planes_ = n; }
+
+  //: Resizes v to vector_size() when its length differs, then sample1.
+  void sample(vnl_vector<double>& v, const fenk_image& image, const trov_points& points);
+
+  //: Resizes v to indices.size() x values_per_pixel() x n_default_planes() when its length
+  //  differs, then subSample1.
+  void subSample(vnl_vector<double>& v, const std::vector<int>& indices, const fenk_image& image,
+                 const trov_points& points);
+
+  //: reconstructDefault1 after checking that v has vector_size() elements (message and abort
+  //  otherwise).
+  void reconstructDefault(fenk_image& image, const vnl_vector<double>& v);
+
+  //: reconstruct1 after the same check.
+  void reconstruct(fenk_image& image, const vnl_vector<double>& v, const trov_points& points);
+
+  //: Reads and removes "sample_interp", "warp_interp" and "n_default_planes" (see the file
+  //  comment). False, with a message on std::cerr, for a refused plane count; the keys before
+  //  it stay applied.
+  bool read_base_props(ozb_read_props_type& props);
+
+  short version_no() const { return 2; }
+
+ protected:
+  //: Cuts one brace-balanced block ("//" comments) from is, reads its properties and merges
+  //  extra into them, extra's value winning for a label in both.
+  static ozb_read_props_type read_props_block(std::istream& is, const ozb_read_props_type& extra);
+
+  //: Removes from props every label that extra holds.
+  static void remove_props(ozb_read_props_type& props, const ozb_read_props_type& extra);
+
+  //: Prints the unknown labels left in props ("ERROR: " + who + " :" and the list) and
+  //  returns false; true when props is empty.
+  static bool check_no_unknown_props(const ozb_read_props_type& props, const std::string& who,
+                                     const std::string& labels_line);
+
+ private:
+  zelk_region_to_sample* region_ = nullptr;
+  int sample_interp_ = 1;
+  int warp_interp_ = 1;
+  unsigned n_default_planes_ = 1;
+};
+
+//: Adds a clone of b to the prototypes of vsl_binary_loader<zelk_region_sampler>.
+void vsl_add_to_binary_loader(const zelk_region_sampler& b);
+//: The class name and the record, or "VSL_NULL_PTR".
+void vsl_b_write(vsl_b_ostream& bfs, const zelk_region_sampler* b);
+//: Through vsl_binary_loader<zelk_region_sampler>; the object b held is deleted (unless the
+//  stream has already failed).
+void vsl_b_read(vsl_b_istream& bfs, zelk_region_sampler*& b);
+void vsl_b_write(vsl_b_ostream& bfs, const zelk_region_sampler& b);
+void vsl_b_read(vsl_b_istream& bfs, zelk_region_sampler& b);
+//: Class name, ": " and the summary (indentation one step deeper).
+std::ostream& operator<<(std::ostream& os, const zelk_region_sampler& b);
+//: As above, or "No zelk_region_sampler defined." for null.
+std::ostream& operator<<(std::ostream& os, const zelk_region_sampler* b);
+void vsl_print_summary(std::ostream& os, const zelk_region_sampler* b);
+
+#endif // zelk_region_sampler_h_
