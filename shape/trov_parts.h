@@ -106,6 +106,13 @@ class trov_parts
   //  returns true.
   bool set_single_part(int n);
 
+  //: Reads a ".parts" file into the list (see trov_read_parts in trov_parts_file.h). False, with
+  //  the list unchanged, only when the file cannot be opened.
+  bool read(const std::string& path);
+  //: Writes the list as a ".parts" file (print_summary). False, after "Unable to open " path
+  //  " for output." on the error stream, when the file cannot be opened; false when writing fails.
+  bool write(const std::string& path) const;
+
   const std::vector<trov_part>& parts() const { return parts_; }
   std::vector<trov_part>& parts() { return parts_; }
   //: Part i; requires i < n_parts() (not checked).

@@ -1,0 +1,232 @@
+#include "trov_mr_app_model_base.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <utility>
+
+#include <vsl/vsl_binary_io.h>
+#include <vsl/vsl_binary_loader.hxx>
+#include <vsl/vsl_indent.h>
+
+#include <fenk_image_pyramid_builder.h>
+
+#include "trov_ami_level_changer.h"
+#include "trov_points_pyramid_builder.h"
+
+trov_mr_app_model_base::~trov_mr_app_model_base() { release(); }
+
+std::string trov_mr_app_model_base::is_a() const { return "trov_mr_app_model_base"; }
+
+trov_mr_app_model_base::trov_mr_app_model_base(const trov_mr_app_model_base& that) { *this = that; }
+
+trov_mr_app_model_base& trov_mr_app_model_base::operator=(const trov_mr_app_model_base& that)
+{
+  if (&that == this)
+    return *this;
+  release();
+  if (that.image_pyr_builder_)
+    image_pyr_builder_ = that.image_pyr_builder_->clone();
+  if (that.points_pyr_builder_)
+    points_pyr_builder_ = that.points_pyr_builder_->clone();
+  if (that.level_changer_)
+    level_changer_ = that.level_changer_->clone();
+  link();
+  return *this;
+}
+
+void trov_mr_app_model_base::release()
+{
+  delete image_pyr_builder_;
+  image_pyr_builder_ = nullptr;
+  delete points_pyr_builder_;
+  points_pyr_builder_ = nullptr;
+  delete level_changer_;
+  level_changer_ = nullptr;
+}
+
+void trov_mr_app_model_base::link()
+{
+  if (level_changer_ && points_pyr_builder_)
+    level_changer_->setPointsPyrBuilder(points_pyr_builder_);
+}
+
+void trov_mr_app_model_base::swap_base(trov_mr_app_model_base& that)
+{
+  std::swap(image_pyr_builder_, that.image_pyr_builder_);
+  std::swap(points_pyr_builder_, that.points_pyr_builder_);
+  std::swap(level_changer_, that.level_changer_);
+}
+
+void trov_mr_app_model_base::setImagePyrBuilder(const fenk_image_pyramid_builder& b)
+{
+  fenk_image_pyramid_builder* c = b.clone();
+  delete image_pyr_builder_;
+  image_pyr_builder_ = c;
+}
+
+void trov_mr_app_model_base::setPointsPyrBuilder(const trov_points_pyramid_builder& b)
+{
+  trov_points_pyramid_builder* c = b.clone();
+  delete points_pyr_builder_;
+  points_pyr_builder_ = c;
+  link();
+}
+
+void trov_mr_app_model_base::setLevelChanger(const trov_ami_level_changer& c)
+{
+  trov_ami_level_changer* n = c.clone();
+  delete level_changer_;
+  level_changer_ = n;
+  link();
+}
+
+const fenk_image_pyramid_builder& trov_mr_app_model_base::imagePyrBuilder() const
+{
+  if (!image_pyr_builder_)
+  {
+    std::cerr << "trov_mr_app_model_base::imagePyrBuilder() "
+              << "No builder specified." << std::endl;
+    std::abort();
+  }
+  return *image_pyr_builder_;
+}
+
+const trov_points_pyramid_builder& trov_mr_app_model_base::pointsPyrBuilder() const
+{
+  if (!points_pyr_builder_)
+  {
+    std::cerr << "trov_mr_app_model_base::pointsPyrBuilder() "
+              << "No builder specified." << std::endl;
+    std::abort();
+  }
+  return *points_pyr_builder_;
+}
+
+const trov_ami_level_changer& trov_mr_app_model_base::levelChanger() const
+{
+  if (!level_changer_)
+  {
+    std::cerr << "trov_mr_app_model_base::levelChanger() "
+              << "No level changer specified." << std::endl;
+    std::abort();
+  }
+  return *level_changer_;
+}
+
+trov_ami_level_changer& trov_mr_app_model_base::levelChanger()
+{
+  const trov_mr_app_model_base& self = *this;
+  return const_cast<trov_ami_level_changer&>(self.levelChanger());
+}
+
+void trov_mr_app_model_base::print_summary(std::ostream& os) const
+{
+  os << '\n';
+  os << vsl_indent() << static_cast<const fenk_image_pyramid_builder*>(image_pyr_builder_) << '\n';
+  os << vsl_indent() << static_cast<const trov_points_pyramid_builder*>(points_pyr_builder_) << '\n';
+  os << vsl_indent() << static_cast<const trov_ami_level_changer*>(level_changer_);
+}
+
+void trov_mr_app_model_base::b_write(vsl_b_ostream& bfs) const
+{
+  vsl_b_write(bfs, version_no());
+  vsl_b_write(bfs, static_cast<const fenk_image_pyramid_builder*>(image_pyr_builder_));
+  vsl_b_write(bfs, static_cast<const trov_points_pyramid_builder*>(points_pyr_builder_));
+  vsl_b_write(bfs, static_cast<const trov_ami_level_changer*>(level_changer_));
+}
+
+void trov_mr_app_model_base::b_read(vsl_b_istream& bfs)
+{
+  if (!bfs)
+    return;
+  short version = 0;
+  vsl_b_read(bfs, version);
+  if (!bfs)
+    return;
+  if (version != 1)
+  {
+    std::cerr << "trov_mr_app_model_base::b_read() "
+              << "Unexpected version number " << version << std::endl;
+    std::abort();
+  }
+  // Read into temporaries: a record that fails leaves the model as it was.
+  fenk_image_pyramid_builder* image_pyr_builder = nullptr;
+  trov_points_pyramid_builder* points_pyr_builder = nullptr;
+  trov_ami_level_changer* level_changer = nullptr;
+  vsl_b_read(bfs, image_pyr_builder);
+  vsl_b_read(bfs, points_pyr_builder);
+  vsl_b_read(bfs, level_changer);
+  if (!bfs)
+  {
+    delete image_pyr_builder;
+    delete points_pyr_builder;
+    delete level_changer;
+    return;
+  }
+  release();
+  image_pyr_builder_ = image_pyr_builder;
+  points_pyr_builder_ = points_pyr_builder;
+  level_changer_ = level_changer;
+  link();
+}
+
+bool trov_mr_app_model_base::read_from_file(const std::string& path)
+{
+  vsl_b_ifstream bfs(path);
+  if (!bfs)
+    return false;
+  b_read(bfs);
+  const bool ok = !(!bfs);
+  bfs.close();
+  return ok;
+}
+
+bool trov_mr_app_model_base::write_to_file(const std::string& path) const
+{
+  vsl_b_ofstream bfs(path);
+  if (!bfs)
+    return false;
+  b_write(bfs);
+  bfs.os().flush();
+  const bool ok = !(!bfs);
+  bfs.close();
+  return ok;
+}
+
+void vsl_b_write(vsl_b_ostream& bfs, const trov_mr_app_model_base& m) { m.b_write(bfs); }
+
+void vsl_b_read(vsl_b_istream& bfs, trov_mr_app_model_base& m) { m.b_read(bfs); }
+
+void vsl_b_write(vsl_b_ostream& bfs, const trov_mr_app_model_base* m) { vsl_b_write_polymorphic(bfs, m); }
+
+void vsl_b_read(vsl_b_istream& bfs, trov_mr_app_model_base*& m)
+{
+  vsl_binary_loader<trov_mr_app_model_base>::instance().load_object(bfs, m);
+}
+
+void vsl_add_to_binary_loader(const trov_mr_app_model_base& m)
+{
+  vsl_binary_loader<trov_mr_app_model_base>::instance().add(m);
+}
+
+std::ostream& operator<<(std::ostream& os, const trov_mr_app_model_base& m)
+{
+  os << m.is_a() << ": ";
+  vsl_indent_inc(os);
+  m.print_summary(os);
+  vsl_indent_dec(os);
+  return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const trov_mr_app_model_base* m)
+{
+  if (m == nullptr)
+    return os << "No trov_mr_app_model_base defined.";
+  return os << *m;
+}
+
+void vsl_print_summary(std::ostream& os, const trov_mr_app_model_base& m) { os << m; }
+
+void vsl_print_summary(std::ostream& os, const trov_mr_app_model_base* m) { os << m; }
+
+VSL_BINARY_LOADER_INSTANTIATE(trov_mr_app_model_base);
