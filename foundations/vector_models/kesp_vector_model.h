@@ -8,13 +8,14 @@
 #include <memory>
 #include <string>
 
+#include <kesp_params_limiter.h>
 #include <vnl/vnl_vector.h>
+#include <xulp_pdf_base.h>
+
+#include "kesp_vector_model_cache.h"
 
 class vsl_b_ostream;
 class vsl_b_istream;
-class xulp_pdf_base;
-class kesp_params_limiter;
-class kesp_vector_model_cache;
 
 //: A linear model of fixed-length vectors, x ~ mean + P b, with a density over the parameters b.
 // Holds the mean, the per-element total and residual variances, their totals, the number of
