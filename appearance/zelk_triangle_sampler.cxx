@@ -106,7 +106,13 @@ inline void sample_one(double* out, std::size_t stride, double x, double y, cons
           out[p * stride] = 0.0;
         return;
       }
-      offset = std::ptrdiff_t(std::round(x)) * L.istep + std::ptrdiff_t(std::round(y)) * L.jstep;
+      // Exact rounding of the half-way cases: the fraction x - trunc(x) carries no rounding error.
+      int i = int(x), j = int(y);
+      if (x - i >= 0.5)
+        ++i;
+      if (y - j >= 0.5)
+        ++j;
+      offset = std::ptrdiff_t(i) * L.istep + std::ptrdiff_t(j) * L.jstep;
     }
     else
       offset = std::ptrdiff_t(int(x + 0.5)) * L.istep + std::ptrdiff_t(int(y + 0.5)) * L.jstep;
