@@ -24,7 +24,8 @@ kesp_eigen_model::kesp_eigen_model(const xulp_pdf_base& pdf)
 }
 
 kesp_eigen_model::kesp_eigen_model(const kesp_eigen_model& other)
-  : kesp_vector_model(other), evecs_(other.evecs_), projected_mean_(other.projected_mean_)
+  : kesp_vector_model(other), evecs_(other.evecs_), evecs_t_(other.evecs_t_),
+    projected_mean_(other.projected_mean_)
 {
 }
 
@@ -34,17 +35,24 @@ kesp_eigen_model& kesp_eigen_model::operator=(const kesp_eigen_model& other)
     return *this;
   kesp_vector_model::operator=(other);
   evecs_ = other.evecs_;
+  evecs_t_ = other.evecs_t_;
   projected_mean_ = other.projected_mean_;
   return *this;
 }
 
 kesp_eigen_model::~kesp_eigen_model() = default;
 
+void kesp_eigen_model::store_evecs(const vnl_matrix<double>& P)
+{
+  evecs_ = P;
+  evecs_t_ = P.transpose();
+}
+
 void kesp_eigen_model::setEVecs(const vnl_matrix<double>& P)
 {
   if (P.cols() == 0)
   {
-    evecs_.set_size(mean().size(), 0);
+    store_evecs(vnl_matrix<double>(mean().size(), 0));
     projected_mean_.clear();
     return;
   }
@@ -54,7 +62,7 @@ void kesp_eigen_model::setEVecs(const vnl_matrix<double>& P)
               << P.rows() << std::endl;
     std::abort();
   }
-  evecs_ = P;
+  store_evecs(P);
   projected_mean_.set_size(P.cols());
   ozb_vector_matrix_product(mean(), evecs_, projected_mean_);
 }
@@ -167,6 +175,6 @@ void kesp_eigen_model::b_read(vsl_b_istream& bfs)
   }
 
   commit_base_record(rec);
-  evecs_ = evecs;
+  store_evecs(evecs);
   projected_mean_ = projected_mean;
 }

@@ -13,12 +13,17 @@
 #include "kesp_vector_model.h"
 
 //: Linear model whose modes are the columns of evecs (one row per element of the mean, one column
-// per mode). The matrix is held row-major in one contiguous block, the order in which the cache's
-// projections walk it.
+// per mode). Besides evecs (row-major, one row per element: the order in which reconstruction
+// walks it) the model keeps its transpose, one contiguous row per mode: the order in which
+// projection walks it. The transpose is derived, never stored in the record.
 class kesp_eigen_model : public kesp_vector_model
 {
   vnl_matrix<double> evecs_;
+  vnl_matrix<double> evecs_t_; // evecs_ transposed: one row per mode
   vnl_vector<double> projected_mean_;
+
+  //: Stores the modes and their transpose.
+  void store_evecs(const vnl_matrix<double>& P);
 
  public:
   //: Empty model; density a default xulp_axis_gaussian, cache a kesp_eigen_model_cache bound to
@@ -32,6 +37,8 @@ class kesp_eigen_model : public kesp_vector_model
 
   //: The modes as columns.
   const vnl_matrix<double>& evecs() const { return evecs_; }
+  //: The modes as rows (evecs transposed), each contiguous: mode k is row k.
+  const vnl_matrix<double>& evecs_transposed() const { return evecs_t_; }
   //: evecs' times mean, one value per mode.
   const vnl_vector<double>& projected_mean() const { return projected_mean_; }
   //: Number of modes (columns of evecs).

@@ -18,7 +18,8 @@
 namespace
 {
 using RowMat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-// The leading m columns of the row-major mode matrix, in place (rows keep the full stride).
+// The leading m columns of the row-major mode matrix, in place (rows keep the full stride): the
+// order in which reconstruction walks it.
 using ModeMap = Eigen::Map<const RowMat, Eigen::Unaligned, Eigen::OuterStride<>>;
 using VecMap = Eigen::Map<Eigen::VectorXd>;
 using ConstVecMap = Eigen::Map<const Eigen::VectorXd>;
@@ -27,6 +28,14 @@ ModeMap leading_modes(const vnl_matrix<double>& P, std::size_t m)
 {
   return ModeMap(P.data_block(), Eigen::Index(P.rows()), Eigen::Index(m),
                  Eigen::OuterStride<>(Eigen::Index(P.cols())));
+}
+
+// The leading m modes as rows of the transposed mode matrix (each mode contiguous), in place.
+using ModeRowsMap = Eigen::Map<const RowMat>;
+
+ModeRowsMap leading_mode_rows(const vnl_matrix<double>& Pt, std::size_t m)
+{
+  return ModeRowsMap(Pt.data_block(), Eigen::Index(m), Eigen::Index(Pt.cols()));
 }
 
 VecMap as_eigen(vnl_vector<double>& v)
@@ -102,18 +111,19 @@ void kesp_eigen_model_cache::set_diff(const vnl_vector<double>& x)
 void kesp_eigen_model_cache::params(vnl_vector<double>& b, const vnl_vector<double>& x)
 {
   const std::size_t m = b.size();
-  const vnl_matrix<double>& P = checked_modes("params()", x.size(), m);
+  checked_modes("params()", x.size(), m);
   set_diff(x);
   if (m == 0)
     return;
-  as_eigen(b).noalias() = leading_modes(P, m).transpose() * as_eigen(work_diff_);
+  // One dot product per mode, each mode read as one contiguous row.
+  as_eigen(b).noalias() = leading_mode_rows(eigen_model_->evecs_transposed(), m) * as_eigen(work_diff_);
 }
 
 void kesp_eigen_model_cache::params_with_residual(double& r, vnl_vector<double>& b,
                                                   const vnl_vector<double>& x)
 {
   const std::size_t m = b.size();
-  const vnl_matrix<double>& P = checked_modes("params_with_residual()", x.size(), m);
+  checked_modes("params_with_residual()", x.size(), m);
   set_diff(x);
   const double s = as_eigen(work_diff_).squaredNorm();
   if (m == 0)
@@ -122,7 +132,7 @@ void kesp_eigen_model_cache::params_with_residual(double& r, vnl_vector<double>&
     return;
   }
   VecMap bv = as_eigen(b);
-  bv.noalias() = leading_modes(P, m).transpose() * as_eigen(work_diff_);
+  bv.noalias() = leading_mode_rows(eigen_model_->evecs_transposed(), m) * as_eigen(work_diff_);
   r = s - bv.squaredNorm();
 }
 
@@ -144,10 +154,10 @@ void kesp_eigen_model_cache::dparams(vnl_vector<double>& db, const vnl_vector<do
                                      const vnl_vector<double>& dx)
 {
   const std::size_t m = db.size();
-  const vnl_matrix<double>& P = checked_modes("dparams()", dx.size(), m);
+  checked_modes("dparams()", dx.size(), m);
   if (m == 0)
     return;
-  as_eigen(db).noalias() = leading_modes(P, m).transpose() * as_eigen(dx);
+  as_eigen(db).noalias() = leading_mode_rows(eigen_model_->evecs_transposed(), m) * as_eigen(dx);
 }
 
 void kesp_eigen_model_cache::paramsW(vnl_vector<double>& b, const vnl_vector<double>& x,

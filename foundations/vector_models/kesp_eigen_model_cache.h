@@ -17,8 +17,10 @@ class kesp_eigen_model;
 
 //: The cache of a kesp_eigen_model. With P the model's modes (one row per element, one column per
 // mode), m the length of b on entry and P_m the first m columns:
-// params gives b = P_m' (x - mean()), instance gives x = mean() + P_m b. Both run as one pass over
-// the contiguous mode matrix and allocate nothing once the scratch vector has the model's length.
+// params gives b = P_m' (x - mean()), instance gives x = mean() + P_m b. Each runs as one pass over
+// a contiguous matrix laid out in the order it walks: projection over the model's transposed modes
+// (one row per mode), reconstruction over evecs (one row per element). Neither allocates once the
+// scratch vector has the model's length.
 class kesp_eigen_model_cache : public kesp_vector_model_cache
 {
   const kesp_eigen_model* eigen_model_ = nullptr; // the bound model, when it is an eigen model

@@ -40,6 +40,8 @@ TEST(kesp_eigen_model, set_computes_totals_and_the_projected_mean)
   EXPECT_DOUBLE_EQ(model.residual_variance(), 1.0);
   EXPECT_EQ(model.projected_mean(), (vnl_vector<double>{1.0, 3.0}));
   EXPECT_EQ(model.n_modes(), 2u);
+  // The projections read the modes as rows.
+  EXPECT_EQ(model.evecs_transposed(), P.transpose());
   EXPECT_EQ(model.n_params(), 2u);
   // A parameter variance of 0 becomes 1e-8; the density has zero mean.
   EXPECT_EQ(model.pdf()->variance(), (vnl_vector<double>{4.0, 1e-8}));
@@ -73,6 +75,7 @@ TEST(kesp_eigen_model, modes_with_no_columns_need_no_rows)
   model.setEVecs(vnl_matrix<double>(7, 0));
   EXPECT_EQ(model.evecs().rows(), 4u);
   EXPECT_EQ(model.evecs().cols(), 0u);
+  EXPECT_EQ(model.evecs_transposed().rows(), 0u);
   EXPECT_TRUE(model.projected_mean().empty());
 }
 
@@ -122,10 +125,13 @@ TEST(kesp_eigen_model, copies_work_through_their_own_cache)
   EXPECT_EQ(copy.cache().model_ptr(), &copy);
   EXPECT_EQ(model.cache().model_ptr(), &model);
 
+  EXPECT_EQ(copy.evecs_transposed(), P.transpose());
+
   kesp_eigen_model assigned;
   assigned = model;
   EXPECT_EQ(assigned.cache().model_ptr(), &assigned);
   EXPECT_EQ(assigned.evecs(), model.evecs());
+  EXPECT_EQ(assigned.evecs_transposed(), P.transpose());
   EXPECT_EQ(assigned.mean(), model.mean());
 
   assigned = assigned; // self-assignment changes nothing
