@@ -95,6 +95,16 @@ void zelk_region_sampler::reconstruct(fenk_image& image, const vnl_vector<double
   reconstruct1(image, v.data_block(), points);
 }
 
+void zelk_region_sampler::not_implemented(const std::string& class_name, const std::string& operation)
+{
+  std::cerr << class_name << "::" << operation << "() Not implemented. Sorry." << std::endl;
+}
+
+void zelk_region_sampler::not_implemented(const std::string& operation) const
+{
+  not_implemented(is_a(), operation);
+}
+
 // ---- property blocks ----
 
 bool zelk_region_sampler::read_base_props(ozb_read_props_type& props)

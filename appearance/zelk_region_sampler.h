@@ -132,6 +132,12 @@ class zelk_region_sampler
   short version_no() const { return 2; }
 
  protected:
+  //: For an operation a sampler does not provide: writes the line
+  //  "<class name>::<operation>() Not implemented. Sorry." to std::cerr; nothing else happens.
+  //  The member form names the class by is_a().
+  static void not_implemented(const std::string& class_name, const std::string& operation);
+  void not_implemented(const std::string& operation) const;
+
   //: Cuts one brace-balanced block ("//" comments) from is, reads its properties and merges
   //  extra into them, extra's value winning for a label in both.
   static ozb_read_props_type read_props_block(std::istream& is, const ozb_read_props_type& extra);

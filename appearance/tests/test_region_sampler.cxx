@@ -124,7 +124,9 @@ TEST(zelk_region_sampler, entry_points_size_the_vectors)
   EXPECT_EQ(v[23], 23.0);
 
   vnl_vector<double> sub;
+  testing::internal::CaptureStderr();
   s.subSample(sub, std::vector<int>{0, 2}, im, pts);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "zelk_stub_sampler::subSample1() Not implemented. Sorry.\n");
   EXPECT_EQ(sub.size(), 2u * 2u * 3u);
 
   s.reconstructDefault(im, vnl_vector<double>(24, 0.0));

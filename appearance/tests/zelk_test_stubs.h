@@ -39,6 +39,7 @@ class zelk_stub_sampler : public zelk_region_sampler
   void subSample1(double*, const std::vector<int>&, const fenk_image&, const trov_points&) override
   {
     calls.push_back("subSample1");
+    not_implemented("subSample1");
   }
   void reconstructDefault1(fenk_image&, const double*) override { calls.push_back("reconstructDefault1"); }
   void reconstruct1(fenk_image&, const double*, const trov_points&) override { calls.push_back("reconstruct1"); }
