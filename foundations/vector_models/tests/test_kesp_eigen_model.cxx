@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <kesp_box_limits.h>
+#include <kesp_compressed_vector_model.h>
 #include <kesp_eigen_model.h>
 #include <kesp_eigen_model_cache.h>
 #include <vnl/vnl_matrix.h>
@@ -110,11 +111,15 @@ TEST(kesp_eigen_model, a_limiter_without_density_is_left_unbound)
     m.set_params_limiter(kesp_box_limits());
     return m;
   }();
-  // The donor's limiter refers to the donor's density; the copy installed in a model whose density
-  // cannot be reached must not keep that reference.
-  kesp_eigen_model model;
+  ASSERT_EQ(donor.params_limiter()->pdf(), donor.pdf());
+  // The donor's limiter refers to the donor's density; installed in a model without a density it
+  // must not keep that reference (the donor may go first).
+  kesp_compressed_vector_model model;
+  ASSERT_EQ(model.pdf(), nullptr);
   model.set_params_limiter(*donor.params_limiter());
-  EXPECT_EQ(model.params_limiter()->pdf(), model.pdf());
+  EXPECT_EQ(model.params_limiter()->pdf(), nullptr);
+  kesp_compressed_vector_model copy(model);
+  EXPECT_EQ(copy.params_limiter()->pdf(), nullptr);
 }
 
 TEST(kesp_eigen_model, copies_work_through_their_own_cache)
