@@ -1,0 +1,339 @@
+#include "trov_sm_data_wrapper.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <fenk_image_2d_of.h>
+#include <trov_points.h>
+#include <vpl/vpl.h>
+#include <vul/vul_file.h>
+#include "trov_image_io.h"
+#include "trov_points_io.h"
+#include "trov_shape_model_data.h"
+
+trov_sm_data_wrapper::trov_sm_data_wrapper() = default;
+
+trov_sm_data_wrapper::trov_sm_data_wrapper(const trov_points_io& points_io, const trov_image_io& image_io)
+  : points_io_(points_io.clone()), image_io_(image_io.clone())
+{
+}
+
+trov_sm_data_wrapper::trov_sm_data_wrapper(const trov_image_io& image_io) : image_io_(image_io.clone()) {}
+
+trov_sm_data_wrapper::trov_sm_data_wrapper(const trov_sm_data_wrapper& w) : trov_marked_images(w) { *this = w; }
+
+trov_sm_data_wrapper& trov_sm_data_wrapper::operator=(const trov_sm_data_wrapper& w)
+{
+  if (this == &w)
+    return *this;
+  trov_points_io* p = w.points_io_ ? w.points_io_->clone() : nullptr;
+  trov_image_io* im = w.image_io_ ? w.image_io_->clone() : nullptr;
+  delete points_io_;
+  delete image_io_;
+  points_io_ = p;
+  image_io_ = im;
+  given_points_ = w.given_points_;
+  n_ = w.n_;
+  data_ = w.data_;
+  policy_ = w.policy_;
+  index_ = w.index_;
+  loaded_image_index_ = w.loaded_image_index_;
+  loaded_points_index_ = w.loaded_points_index_;
+  points_checked_ = w.points_checked_;
+  images_checked_ = false;
+  points_missing_ = w.points_missing_;
+  image_missing_ = w.image_missing_;
+  return *this;
+}
+
+trov_sm_data_wrapper::~trov_sm_data_wrapper()
+{
+  delete points_io_;
+  delete image_io_;
+}
+
+std::string trov_sm_data_wrapper::is_a() const { return "trov_sm_data_wrapper"; }
+
+trov_marked_images* trov_sm_data_wrapper::clone() const { return new trov_sm_data_wrapper(*this); }
+
+void trov_sm_data_wrapper::print_summary(std::ostream& os) const
+{
+  if (data_ != nullptr)
+    os << "  " << data_->n_examples() << " examples.";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readers and description
+
+void trov_sm_data_wrapper::set_io(const trov_points_io& points_io, const trov_image_io& image_io)
+{
+  set_points_io(points_io);
+  set_image_io(image_io);
+}
+
+void trov_sm_data_wrapper::set_points_io(const trov_points_io& points_io)
+{
+  trov_points_io* p = points_io.clone();
+  delete points_io_;
+  points_io_ = p;
+}
+
+void trov_sm_data_wrapper::set_image_io(const trov_image_io& image_io)
+{
+  trov_image_io* p = image_io.clone();
+  delete image_io_;
+  image_io_ = p;
+}
+
+trov_points_io& trov_sm_data_wrapper::pointsIO()
+{
+  if (points_io_ == nullptr) {
+    std::cerr << "trov_sm_data_wrapper::pointsIO() None defined." << std::endl;
+    std::abort();
+  }
+  return *points_io_;
+}
+
+trov_image_io& trov_sm_data_wrapper::imageIO()
+{
+  if (image_io_ == nullptr) {
+    std::cerr << "trov_sm_data_wrapper::imageIO() None defined." << std::endl;
+    std::abort();
+  }
+  return *image_io_;
+}
+
+const trov_shape_model_data& trov_sm_data_wrapper::shape_model_data() const
+{
+  if (data_ == nullptr) {
+    std::cerr << "trov_sm_data_wrapper::* : No SM_ShapeModelData object set." << std::endl;
+    std::abort();
+  }
+  return *data_;
+}
+
+void trov_sm_data_wrapper::set_shape_model_data(const trov_shape_model_data& data) { data_ = &data; }
+
+void trov_sm_data_wrapper::set_missing_file_policy(int policy) { policy_ = policy; }
+
+// ---------------------------------------------------------------------------------------------
+// Starting and moving
+
+void trov_sm_data_wrapper::set(const trov_shape_model_data& data, int n, int policy)
+{
+  set_shape_model_data(data);
+  given_points_ = nullptr;
+  start(n, policy);
+}
+
+void trov_sm_data_wrapper::set_with_points(const trov_shape_model_data& data, const trov_points* const* points,
+                                           int n, int policy)
+{
+  set_shape_model_data(data);
+  given_points_ = points;
+  start(n, policy);
+}
+
+void trov_sm_data_wrapper::start(int n, int policy)
+{
+  const int listed = static_cast<int>(shape_model_data().n_examples());
+  // A count beyond the listed examples would index past the lists: it is cut to their length.
+  n_ = (n < 0 || n > listed) ? listed : n;
+  if (std::getenv("TSF_STOP_ON_MISSING_FILE") != nullptr)
+    policy_ = stop_on_missing;
+  else if (std::getenv("TSF_WAIT_ON_MISSING_FILE") != nullptr)
+    policy_ = wait_on_missing;
+  else
+    policy_ = policy;
+  index_ = 0;
+  loaded_image_index_ = -1;
+  loaded_points_index_ = -1;
+  points_checked_ = false;
+  images_checked_ = false;
+  points_missing_ = false;
+  image_missing_ = false;
+}
+
+void trov_sm_data_wrapper::reset()
+{
+  shape_model_data();
+  index_ = 0;
+}
+
+bool trov_sm_data_wrapper::next()
+{
+  shape_model_data();
+  ++index_;
+  return index_ < n_;
+}
+
+void trov_sm_data_wrapper::set_index(int i)
+{
+  if (i < 0)
+    index_ = 0;
+  else if (i >= n_)
+    index_ = n_ - 1;
+  else
+    index_ = i;
+  if (index_ < 0)
+    index_ = 0;
+}
+
+int trov_sm_data_wrapper::current() const
+{
+  int i = index_ < n_ - 1 ? index_ : n_ - 1;
+  const int listed = static_cast<int>(shape_model_data().n_examples());
+  if (i >= listed)
+    i = listed - 1;
+  return i;
+}
+
+std::string trov_sm_data_wrapper::image_file_name() const
+{
+  const int i = current();
+  return i < 0 ? std::string() : shape_model_data().image_file(i);
+}
+
+std::string trov_sm_data_wrapper::points_file_name() const
+{
+  const int i = current();
+  return i < 0 ? std::string() : shape_model_data().points_file(i);
+}
+
+std::string trov_sm_data_wrapper::image_path() const
+{
+  return shape_model_data().image_dir() + image_file_name();
+}
+
+std::string trov_sm_data_wrapper::points_path() const
+{
+  return shape_model_data().points_dir() + points_file_name();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Points
+
+void trov_sm_data_wrapper::wait_for(const std::string& path) const
+{
+  std::cerr << "WARNING: " << path << " can't be found\n"
+            << "Going to sleep for 30 minutes" << std::endl;
+  vpl_sleep(wait_seconds);
+}
+
+void trov_sm_data_wrapper::getCurrentPoints()
+{
+  const trov_shape_model_data& data = shape_model_data();
+  if (policy_ == check_all_first && !points_checked_) {
+    int missing = -1;
+    if (!data.all_points_files_exist(missing)) {
+      std::cerr << "trov_sm_data_wrapper::getCurrentPoints(): "
+                << "Points file: " << data.points_dir() << data.points_file(missing) << " does not exist."
+                << std::endl;
+      std::abort();
+    }
+    points_checked_ = true;
+  }
+
+  const int i = current();
+  if (i < 0 || i == loaded_points_index_)
+    return;
+  loaded_points_index_ = i;
+  points_missing_ = false;
+  const std::string path = data.points_dir() + data.points_file(i);
+
+  while (!vul_file::exists(path) || vul_file::is_directory(path)) {
+    if (policy_ == skip_missing) {
+      std::cerr << "WARNING: " << path << " doesn't exist" << std::endl;
+      points_missing_ = true;
+      return;
+    }
+    if (policy_ == check_all_first || policy_ == wait_on_missing)
+      wait_for(path);
+    else {
+      std::cerr << "trov_sm_data_wrapper::getCurrentPoints(): "
+                << "Points File " << path << " does not exist." << std::endl;
+      std::abort();
+    }
+  }
+
+  if (!pointsIO().loadPoints(path)) {
+    std::cerr << "ERROR: trov_sm_data_wrapper::getCurrentPoints(): "
+              << "Unable to load points file." << std::endl;
+    std::abort();
+  }
+}
+
+const trov_points& trov_sm_data_wrapper::points()
+{
+  shape_model_data();
+  const int i = current();
+  if (given_points_ != nullptr && i >= 0)
+    return *given_points_[i];
+  getCurrentPoints();
+  if (i < 0 || (policy_ == skip_missing && points_missing_))
+    return pointsIO().missing_points();
+  return pointsIO().points();
+}
+
+const std::vector<bool>& trov_sm_data_wrapper::point_flags()
+{
+  getCurrentPoints();
+  if (current() < 0 || (policy_ == skip_missing && points_missing_))
+    return pointsIO().missing_point_flags();
+  return pointsIO().point_flags();
+}
+
+bool trov_sm_data_wrapper::points_present()
+{
+  getCurrentPoints();
+  if (current() < 0 || (policy_ == skip_missing && points_missing_))
+    return pointsIO().missing_points_present();
+  return pointsIO().points_present();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image
+
+const fenk_image_2d_of<vxl_byte>& trov_sm_data_wrapper::image()
+{
+  const trov_shape_model_data& data = shape_model_data();
+  if (policy_ == check_all_first && !images_checked_) {
+    int missing = -1;
+    if (!data.all_image_files_exist(missing)) {
+      std::cerr << "trov_sm_data_wrapper::image() :\n"
+                << "Image file :\n"
+                << data.image_dir() << data.image_file(missing) << '\n'
+                << "does not exist." << std::endl;
+      std::abort();
+    }
+    images_checked_ = true;
+  }
+
+  const int i = current();
+  if (i < 0)
+    return imageIO().missing_image();
+  if (loaded_image_index_ < 0 || data.image_file(i) != data.image_file(loaded_image_index_)) {
+    loaded_image_index_ = i;
+    image_missing_ = false;
+    const std::string path = data.image_dir() + data.image_file(i);
+    while (!trov_shape_model_data::file_exists(path)) {
+      if (policy_ == skip_missing) {
+        std::cerr << "WARNING: " << path << " doesn't exist" << std::endl;
+        image_missing_ = true;
+        return imageIO().missing_image();
+      }
+      if (policy_ == check_all_first || policy_ == wait_on_missing)
+        wait_for(path);
+      else {
+        std::cerr << "trov_sm_data_wrapper::image :\n"
+                  << "Image File " << path << " does not exist." << std::endl;
+        std::abort();
+      }
+    }
+    if (!imageIO().loadTheImage(path, data.image_format()))
+      std::cerr << "ERROR: Unable to load image file " << std::endl;
+  }
+  if (image_missing_)
+    return imageIO().missing_image();
+  return imageIO().image();
+}
