@@ -1,0 +1,98 @@
+// Tests of the parameter files written by the tool's loop and of the base-name rule.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <vnl/vnl_vector.h>
+
+#include <zelk_process_examples.h>
+
+namespace
+{
+std::string tmp_path(const std::string& name)
+{
+  return std::string(ORVANE_TEST_TMP_DIR) + "/" + name;
+}
+
+std::string read_file(const std::string& path)
+{
+  std::ifstream ifs(path.c_str(), std::ios::binary);
+  std::ostringstream ss;
+  ss << ifs.rdbuf();
+  return ss.str();
+}
+
+bool file_exists(const std::string& path)
+{
+  return std::ifstream(path.c_str()).good();
+}
+} // namespace
+
+TEST(save_vector, one_value_per_line_in_the_default_format)
+{
+  const double values[] = {1.0, -0.5, 0.1234567, 1e-7, 123456789.0, -2.5e-20, 0.0, 100000.0, 1000000.0};
+  const vnl_vector<double> v(values, sizeof values / sizeof values[0]);
+  const std::string path = tmp_path("values.b_shape");
+  ASSERT_TRUE(save_vector(path, v));
+  EXPECT_EQ(read_file(path), "1\n-0.5\n0.123457\n1e-07\n1.23457e+08\n-2.5e-20\n0\n100000\n1e+06\n");
+}
+
+TEST(save_vector, empty_vector_gives_an_empty_file_and_existing_files_are_replaced)
+{
+  const std::string path = tmp_path("replaced.b_tex");
+  {
+    std::ofstream ofs(path.c_str());
+    ofs << "old contents that are longer than the new ones\n1\n2\n3\n";
+  }
+  ASSERT_TRUE(save_vector(path, vnl_vector<double>()));
+  EXPECT_EQ(read_file(path), "");
+  ASSERT_TRUE(save_vector(path, vnl_vector<double>(2, 3.0)));
+  EXPECT_EQ(read_file(path), "3\n3\n");
+}
+
+TEST(save_vector, a_vector_of_n_values_gives_n_lines)
+{
+  vnl_vector<double> v(37);
+  for (unsigned i = 0; i < v.size(); ++i)
+    v[i] = 0.25 * i - 3.0;
+  const std::string path = tmp_path("lines.b_app");
+  ASSERT_TRUE(save_vector(path, v));
+  std::ifstream ifs(path.c_str());
+  std::string line;
+  unsigned n = 0;
+  while (std::getline(ifs, line))
+  {
+    EXPECT_DOUBLE_EQ(std::stod(line), v[n]);
+    ++n;
+  }
+  EXPECT_EQ(n, v.size());
+}
+
+TEST(save_vector, a_file_that_cannot_be_opened_gives_false_and_writes_nothing)
+{
+  const std::string path = tmp_path("no_such_directory/a.b_shape");
+  EXPECT_FALSE(save_vector(path, vnl_vector<double>(3, 1.0)));
+  EXPECT_FALSE(file_exists(path));
+  // A directory cannot be opened as a file either.
+  EXPECT_FALSE(save_vector(std::string(ORVANE_TEST_TMP_DIR), vnl_vector<double>(3, 1.0)));
+}
+
+TEST(zelk_example_base_name, drops_the_last_four_characters)
+{
+  struct
+  {
+    const char* name;
+    const char* base;
+  } cases[] = {
+      {"img001.pts", "img001"},  // the usual case
+      {"set1/a.pts", "set1/a"},  // a sub-directory stays in the base name
+      {"face.points", "face.po"}, // always four characters, whatever the extension
+      {".pts", ""},              // exactly four characters: empty base name
+      {"abc", "abc"},            // fewer than four: used whole
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(zelk_example_base_name(c.name), c.base) << c.name;
+}

@@ -1,0 +1,130 @@
+#include "zelk_process_examples.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <vil/vil_image_view.h>
+#include <vxl_config.h>
+
+#include <fenk_image_2d_of.h>
+#include <trov_marked_images.h>
+#include <trov_points.h>
+#include <trov_shape_model.h>
+
+#include "trov_exception.h"
+#include "zelk_app_model.h"
+#include "zelk_app_model_instance.h"
+#include "zelk_mr_app_model.h"
+#include "zelk_region_sampler.h"
+
+bool save_vector(const std::string& path, const vnl_vector<double>& v)
+{
+  std::ofstream ofs(path.c_str(), std::ios::out | std::ios::trunc);
+  if (!ofs)
+    return false;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    ofs << v[i] << '\n';
+  ofs.close();
+  return !ofs.fail();
+}
+
+std::string zelk_example_base_name(const std::string& points_file_name)
+{
+  if (points_file_name.size() < 4)
+    return points_file_name;
+  return points_file_name.substr(0, points_file_name.size() - 4);
+}
+
+namespace
+{
+//: Why the current example cannot be fitted, or "" when it can.
+std::string unusable_example(const trov_points& points, const fenk_image_2d_of<vxl_byte>& image,
+                             int model_points, unsigned model_planes)
+{
+  std::ostringstream why;
+  if (points.n_points() == 0)
+    why << "no points";
+  else if (points.n_points() != model_points)
+    why << points.n_points() << " points, the model's shapes have " << model_points;
+  else if (image.image().ni() == 0 || image.image().nj() == 0)
+    why << "no image";
+  else if (image.image().nplanes() != model_planes)
+    why << "a " << image.image().nplanes() << "-plane image, the model samples " << model_planes
+        << "-plane images";
+  return why.str();
+}
+} // namespace
+
+int process_examples(trov_marked_images& examples, trov_marked_images& marked_images,
+                     const zelk_mr_app_model& model, const std::string& prefix)
+{
+  if (marked_images.size() <= 0)
+    return 0;
+  if (model.max_level() < model.min_level())
+  {
+    std::cerr << "process_examples: the model has no levels; no example is processed.\n";
+    return marked_images.size();
+  }
+
+  zelk_app_model_instance instance;
+  instance.set_model(model.level(model.min_level()));
+  const int model_points = instance.model().shapeModel().n_points();
+  const unsigned model_planes = instance.texture_instance().sampler().n_default_planes();
+
+  int n_failed = 0;
+  marked_images.reset();
+  do
+  {
+    const std::string points_name = examples.points_file_name();
+    const std::string base_name = zelk_example_base_name(points_name);
+    std::cout << points_name << " : " << base_name << std::endl;
+
+    instance.reset();
+    const trov_points& points = marked_images.points();
+    const fenk_image_2d_of<vxl_byte>& image = marked_images.image();
+
+    std::string why = unusable_example(points, image, model_points, model_planes);
+    if (why.empty())
+    {
+      try
+      {
+        instance.fit(image, points);
+      }
+      catch (const trov_exception& e)
+      {
+        why = e.what();
+      }
+    }
+    if (!why.empty())
+    {
+      std::cerr << "Unable to process example " << points_name << " : " << why << std::endl;
+      ++n_failed;
+      continue;
+    }
+
+    const std::string shape_path = prefix + base_name + ".b_shape";
+    const std::string tex_path = prefix + base_name + ".b_tex";
+    const std::string app_path = prefix + base_name + ".b_app";
+    bool saved = true;
+    if (!save_vector(shape_path, instance.shape_instance().params()))
+    {
+      std::cerr << "Failed to save to " << shape_path << std::endl;
+      saved = false;
+    }
+    if (!save_vector(tex_path, instance.texture_instance().params()))
+    {
+      std::cerr << "Failed to save to " << tex_path << std::endl;
+      saved = false;
+    }
+    if (!save_vector(app_path, instance.params()))
+    {
+      std::cerr << "Failed to save to " << app_path << std::endl;
+      saved = false;
+    }
+    if (!saved)
+      ++n_failed;
+  } while (marked_images.next());
+
+  return n_failed;
+}

@@ -1,0 +1,48 @@
+#ifndef zelk_process_examples_h_
+#define zelk_process_examples_h_
+//:
+// \file
+// \brief The working loop of the orvane tool: fits an appearance model to every example of a
+// training set and writes the shape, texture and appearance parameters of each to text files.
+
+#include <string>
+
+#include <vnl/vnl_vector.h>
+
+class trov_marked_images;
+class zelk_mr_app_model;
+
+//: Writes v to the file path (created or replaced), one element per line in index order, each in
+// the stream's default format (six significant digits) followed by a line end; nothing else, so an
+// empty vector gives an empty file. False when the file cannot be opened for writing (nothing is
+// written then) or when writing fails.
+bool save_vector(const std::string& path, const vnl_vector<double>& v);
+
+//: The base name of the output files of an example: its points-file name as listed, less its last
+// four characters ("img001.pts" gives "img001", "set1/a.pts" gives "set1/a", ".pts" gives "");
+// a name of fewer than four characters is used whole.
+std::string zelk_example_base_name(const std::string& points_file_name);
+
+//: Fits one appearance model instance, bound to the lowest level of model, to every example and
+// writes its parameters to prefix + base name + ".b_shape" (shape parameters), ".b_tex" (texture
+// parameters) and ".b_app" (combined appearance parameters); the prefix is joined without a
+// separator, so a directory is given with its trailing "/" (it is not created).
+//
+// examples supplies the current points-file name, marked_images the points, the image, reset and
+// next (the tool passes the same iterator for both). For each example, from the first on: the
+// line "<points file> : <base name>" on std::cout; the instance is reset; the points and then the
+// image are taken; the instance is fitted (zelk_app_model_instance::fit); the three vectors are
+// saved, and each file that cannot be written prints "Failed to save to <path>" on std::cerr.
+//
+// The loop goes past an example it cannot process and counts it: one without points, with
+// another number of points than the model's shapes, with an empty image (it could not be loaded)
+// or an image of another number of planes than the model samples, or one whose fit throws a
+// sampling exception (these print "Unable to process example <points file> : <reason>" on
+// std::cerr and write no files), and one whose files could not all be written. A training set
+// without examples processes nothing; a model without levels processes none of them.
+//
+// Returns the number of examples that could not be processed (0 when all succeeded).
+int process_examples(trov_marked_images& examples, trov_marked_images& marked_images,
+                     const zelk_mr_app_model& model, const std::string& prefix);
+
+#endif // zelk_process_examples_h_

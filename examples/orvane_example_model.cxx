@@ -1,0 +1,258 @@
+#include "orvane_example_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include <vgl/vgl_point_2d.h>
+#include <vnl/vnl_vector.h>
+#include <vxl_config.h>
+
+#include <fenk_gaussian_pyramid_builder_2d.h>
+#include <fenk_image_2d_of.h>
+#include <fenk_image_pyramid.h>
+#include <kesp_eigen_model_builder.h>
+#include <kesp_vector_model.h>
+#include <lirn_auto_triangulator.h>
+#include <lirn_tri_vertices.h>
+#include <ozb_data_array_wrapper.h>
+#include <trov_align_linear_1d.h>
+#include <trov_align_similar_2d.h>
+#include <trov_marked_images.h>
+#include <trov_points_1d.h>
+#include <trov_points_2d.h>
+#include <trov_same_points_pyramid_builder.h>
+#include <trov_shape_model.h>
+#include <trov_shape_model_instance.h>
+#include <trov_smi_level_changer.h>
+#include <zelk_app_model.h>
+#include <zelk_app_model_level_changer.h>
+#include <zelk_mr_app_model.h>
+#include <zelk_region_sampler.h>
+#include <zelk_texture_model.h>
+#include <zelk_triangle_sampler.h>
+#include <zelk_triangles_to_sample.h>
+
+namespace
+{
+typedef std::vector<vnl_vector<double>> vector_list;
+
+//: The mean of shapes by repeated alignment: the aligner's reference starts as the normalised first
+// shape; each pass aligns every shape to it, averages, aligns the average onto the normalised first
+// shape and makes its normalised form the new reference, until it moves by at most 1e-8 per
+// element (at most 40 passes). mean receives the final reference.
+void mean_shape(trov_aligner& aligner, trov_points& mean, const vector_list& shapes)
+{
+  mean.set(shapes[0]);
+  aligner.setNormal(mean);
+  std::unique_ptr<trov_points> first(aligner.normal().clone());
+  std::unique_ptr<trov_points> work(aligner.normal().clone());
+  vnl_vector<double> pose;
+  for (int pass = 0; pass < 40; ++pass)
+  {
+    const vnl_vector<double> previous = aligner.normal().vector();
+    vnl_vector<double> sum(previous.size(), 0.0);
+    for (const vnl_vector<double>& s : shapes)
+    {
+      work->set(s);
+      aligner.calcTrans(pose, aligner.normal(), *work);
+      aligner.applyInvTrans(*work, pose);
+      sum += work->vector();
+    }
+    sum /= double(shapes.size());
+    mean.set(sum);
+    aligner.calcAndApplyTrans(pose, mean, *first);
+    aligner.setNormal(mean);
+    const vnl_vector<double> change = aligner.normal().vector() - previous;
+    if (change.two_norm() / double(change.size()) <= 1e-8)
+      break;
+  }
+  mean.set(aligner.normal().vector());
+}
+
+//: Builds model from the vectors: the aligner's reference becomes their mean, every vector is
+// mapped into the mean's frame, and the principal modes about the mean are kept up to the
+// proportion prop of the variance (at most max_modes). The default pose is the first vector's.
+void build_shape_style_model(trov_shape_model& model, trov_aligner& aligner, const trov_points& prototype,
+                             const vector_list& data, double prop, int max_modes)
+{
+  std::unique_ptr<trov_points> mean(prototype.clone());
+  mean_shape(aligner, *mean, data);
+
+  vector_list aligned(data.size());
+  std::unique_ptr<trov_points> work(prototype.clone());
+  vnl_vector<double> pose;
+  vnl_vector<double> first_pose;
+  for (std::size_t i = 0; i < data.size(); ++i)
+  {
+    work->set(data[i]);
+    aligner.calcTrans(pose, *mean, *work);
+    if (i == 0)
+      first_pose = pose;
+    aligner.applyInvTrans(*work, pose);
+    aligned[i] = work->vector();
+  }
+
+  kesp_eigen_model_builder builder;
+  builder.set_mode_choice(0, max_modes, prop);
+  std::unique_ptr<kesp_vector_model> empty(builder.new_model());
+  model.set(*empty, aligner);
+  ozb_data_array_wrapper<vnl_vector<double>> wrapper(aligned);
+  builder.build(model.model(), mean->vector(), wrapper);
+  model.defaultPose(first_pose);
+}
+} // namespace
+
+bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& examples,
+                                const orvane_example_model_options& options)
+{
+  const int n = examples.size();
+  if (n < 2)
+  {
+    std::cerr << "orvane_build_example_model: at least two examples are needed, the set has " << n << ".\n";
+    return false;
+  }
+  const int n_levels = std::max(1, options.n_levels);
+
+  // 1. Shapes.
+  vector_list shapes(n);
+  examples.reset();
+  for (int j = 0; j < n; ++j)
+  {
+    shapes[j] = examples.points().vector();
+    if (shapes[j].size() == 0 || (j > 0 && shapes[j].size() != shapes[0].size()))
+    {
+      std::cerr << "orvane_build_example_model: example " << examples.points_file_name()
+                << " has no points or another number of points than the first.\n";
+      return false;
+    }
+    examples.next();
+  }
+  trov_shape_model shape_model;
+  {
+    trov_align_similar_2d aligner;
+    build_shape_style_model(shape_model, aligner, trov_points_2d(), shapes, options.shape_prop, n - 1);
+  }
+  if (options.verbose)
+    std::cout << "Shape model: " << shape_model.n_params() << " modes from " << n << " examples." << std::endl;
+
+  // The framework objects, and one shape model for all levels.
+  fenk_gaussian_pyramid_builder_2d<vxl_byte> pyr_builder;
+  trov_same_points_pyramid_builder points_pyr_builder;
+  points_pyr_builder.set_n_levels(n_levels);
+  model.shape_model().set(n_levels, pyr_builder, points_pyr_builder, trov_smi_level_changer());
+  model.shape_model().shapeModel(0) = shape_model;
+  model.setImagePyrBuilder(pyr_builder);
+  model.setPointsPyrBuilder(points_pyr_builder);
+  model.setLevelChanger(zelk_app_model_level_changer());
+  const trov_shape_model& level_shape_model = model.shape_model().shapeModel(0);
+
+  // 2. Regions: the mean shape under the default pose, triangulated, scaled to the pixel count.
+  trov_shape_model_instance shape_inst(level_shape_model);
+  shape_inst.reset();
+  std::unique_ptr<trov_points> mean_points(shape_inst.points().clone());
+  std::vector<vgl_point_2d<double>> mean_vgl;
+  static_cast<const trov_points_2d&>(*mean_points).get_vgl_points(mean_vgl);
+  std::vector<lirn_tri_vertices> triangles;
+  lirn_auto_triangulator().triangulate(triangles, mean_vgl);
+  if (!options.tri_path.empty())
+    lirn_tri_vertices_io::save_the_tri(options.tri_path, triangles);
+
+  zelk_triangle_sampler<vxl_byte> sampler;
+  sampler.set_n_default_planes(1);
+  std::vector<zelk_triangles_to_sample> regions(n_levels);
+  {
+    zelk_triangles_to_sample sizing;
+    sizing.set_triangles(triangles);
+    sizing.setControlPts(*mean_points);
+    const double f = std::sqrt(double(options.n_pixels) / double(std::max(1u, sizing.n_pixels())));
+    std::unique_ptr<trov_points> q(sizing.controlPts().clone());
+    q->scale_by(f);
+    for (int L = 0; L < n_levels; ++L)
+    {
+      regions[L].set_triangles(triangles);
+      regions[L].set_sampler(sampler);
+      regions[L].setControlPts(*q);
+      q->scale_by(0.5);
+    }
+  }
+
+  // 3. Shape parameters and textures of every example on every level.
+  vector_list shape_params(n);
+  std::vector<vector_list> textures(n_levels, vector_list(n));
+  std::vector<std::unique_ptr<zelk_region_sampler>> samplers;
+  for (int L = 0; L < n_levels; ++L)
+    samplers.emplace_back(regions[L].new_sampler());
+  std::unique_ptr<fenk_image_pyramid> pyramid(pyr_builder.new_image_pyramid());
+  examples.reset();
+  for (int j = 0; j < n; ++j)
+  {
+    shape_inst.reset();
+    shape_inst.fitToPoints(examples.points(), 5);
+    shape_params[j] = shape_inst.params();
+    const fenk_image_2d_of<vxl_byte>& image = examples.image();
+    if (n_levels > 1)
+      pyr_builder.build(*pyramid, image);
+    for (int L = 0; L < n_levels; ++L)
+    {
+      const fenk_image& level_image = L == 0 ? static_cast<const fenk_image&>(image)
+                                             : (*pyramid)(std::min(L, pyramid->hi()));
+      samplers[L]->sample(textures[L][j], level_image, shape_inst.points());
+    }
+    examples.next();
+  }
+
+  // 4. One appearance model per level.
+  model.levels().assign(n_levels, zelk_app_model());
+  for (int L = 0; L < n_levels; ++L)
+  {
+    trov_shape_model tex_shape_model;
+    {
+      trov_align_linear_1d tex_aligner;
+      build_shape_style_model(tex_shape_model, tex_aligner, trov_points_1d(), textures[L], options.tex_prop, n);
+    }
+    zelk_texture_model tex_model;
+    tex_model.set(tex_shape_model, regions[L]);
+
+    // The region's control-point scale: the scale of the pose that fits the shape model to them.
+    trov_shape_model_instance fit_inst(level_shape_model);
+    fit_inst.fitToPoints(tex_model.region().controlPts(), 5);
+    tex_model.region().set_scale(fit_inst.aligner().scale(fit_inst.pose()));
+
+    // Shape weights giving shape and texture parameters equal total variance.
+    const double sv = level_shape_model.mode_variances().sum();
+    const double tv = tex_model.param_variances().sum();
+    const double k = (sv > 0.0 && tv > 0.0) ? std::sqrt(tv / sv) : 1.0;
+    vnl_vector<double> weights(level_shape_model.n_params(), k);
+
+    const int n_samples = int(regions[L].n_pixels());
+    const int max_modes = std::min(n - 1, n_samples / 2);
+    kesp_eigen_model_builder combined_builder;
+    combined_builder.set_mode_choice(0, max_modes, options.combined_prop);
+    std::unique_ptr<kesp_vector_model> empty(combined_builder.new_model());
+    zelk_app_model& level = model.levels()[L];
+    level.set(level_shape_model, tex_model, *empty, weights);
+
+    vector_list combined(n);
+    trov_shape_model_instance tex_inst(level.texture_model().shape_model());
+    trov_points_1d texture;
+    for (int j = 0; j < n; ++j)
+    {
+      texture.set(textures[L][j]);
+      tex_inst.reset();
+      tex_inst.fitToPoints(texture, 3);
+      level.combined_vector(combined[j], shape_params[j], tex_inst.params());
+    }
+    ozb_data_array_wrapper<vnl_vector<double>> wrapper(combined);
+    combined_builder.build(level.model(), wrapper);
+    if (options.verbose)
+      std::cout << "Level " << L << ": " << n_samples << " sample pixels, " << tex_model.n_params()
+                << " texture modes, " << level.n_params() << " combined modes." << std::endl;
+  }
+
+  model.set_name(options.name);
+  model.link_levels();
+  return true;
+}

@@ -1,0 +1,43 @@
+#ifndef orvane_example_set_h_
+#define orvane_example_set_h_
+//:
+// \file
+// \brief Writes a training set of synthetic faces: images, points files and a training-set
+// description, and the appearance model assembled from them.
+//
+// Layout under the set's directory (the description's directories are relative to it, so the
+// tool is run from there):
+//   set.tsf                    the training-set description (model_dir "models/", image_dir
+//                              "images/", points_dir "points/", colour "Grey")
+//   images/face_000.png ...    the images: example k is grey PNG, colour JPEG, colour PNG and grey
+//                              JPEG in turn for k mod 4 = 0, 1, 2, 3
+//   points/face_000.pts ...    the 28 landmark points of each example
+//   models/face.qmd            the appearance model (orvane_build_example_model)
+//   models/face.tri            the triangulation of the model's mean shape
+
+#include <string>
+
+#include "orvane_example_model.h"
+
+struct orvane_example_set_options
+{
+  std::string dir = "example_set";
+  unsigned n_examples = 40;
+  unsigned ni = 320;
+  unsigned nj = 240;
+  unsigned long seed = 1;
+  //: Also assemble and write the model.
+  bool build_model = true;
+  orvane_example_model_options model;
+};
+
+//: Name of the image of example k ("face_007.png" and the like).
+std::string orvane_example_image_name(unsigned k);
+//: Name of the points file of example k ("face_007.pts").
+std::string orvane_example_points_name(unsigned k);
+
+//: Writes the set (and, when asked, the model) under options.dir, creating the directories.
+// False, with a message on std::cerr, when a file cannot be written or the model cannot be built.
+bool orvane_write_example_set(const orvane_example_set_options& options);
+
+#endif // orvane_example_set_h_

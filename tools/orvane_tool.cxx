@@ -1,0 +1,103 @@
+#include "orvane_tool.h"
+
+#include <iostream>
+#include <string>
+
+#include <vsl/vsl_binary_io.h>
+#include <vul/vul_arg.h>
+#include <vxl_config.h>
+
+#include <fenk_gaussian_pyramid_builder_2d.h>
+#include <gasq_haar_1d_compressor.h>
+#include <kesp_add_all_loaders.h>
+#include <trov_add_all_loaders.h>
+#include <trov_points_1d.h>
+#include <trov_points_2d.h>
+#include <trov_shape_model_data.h>
+#include <trov_sm_data_wrapper_2d.h>
+#include <xulp_axis_gaussian.h>
+#include <zelk_add_all_loaders.h>
+#include <zelk_mr_app_model.h>
+#include <zelk_process_examples.h>
+#include <zelk_triangle_sampler.h>
+#include <zelk_triangles_to_sample.h>
+
+void print_usage()
+{
+  std::cout << "orvane -i raw_tsf  -d output_dir \n"
+            << "Loads TSF from raw_tsf.tsf \n"
+            << "For each set of points we match the model, computing the shape,\n"
+            << "texture and appearance parameters.  These are then saved to text files\n"
+            << "ptsname.b_shape, ptsname.b_tex, pts_name.b_app in the output_dir\n";
+}
+
+void register_loaders()
+{
+  trov_add_all_loaders();
+  kesp_add_all_loaders();
+  zelk_add_all_loaders();
+
+  vsl_add_to_binary_loader(zelk_triangles_to_sample());
+  vsl_add_to_binary_loader(zelk_triangle_sampler<vxl_byte>());
+  vsl_add_to_binary_loader(trov_points_1d());
+  vsl_add_to_binary_loader(trov_points_2d());
+  vsl_add_to_binary_loader(fenk_gaussian_pyramid_builder_2d<vxl_byte>());
+  vsl_add_to_binary_loader(xulp_axis_gaussian());
+  vsl_add_to_binary_loader(gasq_haar_1d_compressor());
+}
+
+int orvane_main(int argc, char** argv)
+{
+  vul_arg<std::string> tsf_path("-i", "TSF file giving points + images", "");
+  vul_arg<std::string> out_dir("-d", "Base directory for data to be output.", "");
+  vul_arg_parse(argc, argv);
+
+  register_loaders();
+
+  if (tsf_path().empty() || out_dir().empty())
+  {
+    print_usage();
+    std::cout.flush();
+    vul_arg_display_usage_and_exit();
+  }
+
+  trov_shape_model_data data;
+  if (!data.load(tsf_path()))
+  {
+    std::cout << "Unable to load " << trov_shape_model_data::tsf_file_name(tsf_path()) << std::endl;
+    return 1;
+  }
+
+  const std::string model_path = data.model_dir() + data.model_name() + ".qmd";
+  vsl_b_ifstream bfs(model_path);
+  if (!bfs)
+  {
+    std::cerr << "Unable to open " << model_path << " for input. Stopping." << std::endl;
+    return 1;
+  }
+  std::cout << "Loading Appearance Model from " << model_path << std::endl;
+  zelk_mr_app_model model;
+  vsl_b_read(bfs, model);
+  if (!bfs)
+  {
+    std::cerr << "Failed to read model from " << model_path << std::endl;
+    return 1;
+  }
+  bfs.close();
+  if (model.max_level() < model.min_level())
+  {
+    std::cerr << "Failed to read model from " << model_path << " : the model has no levels." << std::endl;
+    return 1;
+  }
+
+  trov_sm_data_wrapper_2d examples;
+  examples.set(data, -1, 0);
+
+  const int n_failed = process_examples(examples, examples, model, out_dir());
+  if (n_failed > 0)
+  {
+    std::cerr << n_failed << " of " << examples.size() << " examples could not be processed." << std::endl;
+    return 1;
+  }
+  return 0;
+}

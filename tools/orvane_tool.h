@@ -1,0 +1,25 @@
+#ifndef orvane_tool_h_
+#define orvane_tool_h_
+//:
+// \file
+// \brief The pieces of the orvane command-line program: its usage text, the registration of every
+// prototype the binary loaders need, and the run itself from the command line to the exit status.
+
+//: Writes the five-line usage text to std::cout.
+void print_usage();
+
+//: Registers the prototypes, in this order: the shape library's classes, the vector-model
+// library's classes, the appearance library's classes, then seven of the program's own (triangles
+// region, byte triangle sampler, 1-d and 2-d point sets, byte gaussian pyramid builder, axis
+// gaussian, Haar compressor).
+void register_loaders();
+
+//: The whole run: parses -i (training-set description) and -d (output prefix), registers the
+// prototypes, loads the description and the model it names (model_dir + model_name + ".qmd"),
+// fits the model to every example and writes the parameter files. Returns the exit status: 0 when
+// every example was processed, 1 when the description or the model cannot be read or some example
+// could not be processed. Either option empty prints the usage and the option list and exits with
+// status -1.
+int orvane_main(int argc, char** argv);
+
+#endif // orvane_tool_h_

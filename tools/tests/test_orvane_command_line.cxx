@@ -1,0 +1,290 @@
+// The orvane program from its command line to its exit status: usage, the description and model
+// failures, output directories, examples it cannot process, and the parameter files of the small
+// stored example set against their stored reference.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <trov_shape_model_data.h>
+#include <zelk_mr_app_model.h>
+
+#include "orvane_test_util.h"
+
+using namespace orvane_test;
+
+namespace
+{
+const char* const usage_text =
+    "orvane -i raw_tsf  -d output_dir \n"
+    "Loads TSF from raw_tsf.tsf \n"
+    "For each set of points we match the model, computing the shape,\n"
+    "texture and appearance parameters.  These are then saved to text files\n"
+    "ptsname.b_shape, ptsname.b_tex, pts_name.b_app in the output_dir\n";
+
+//: The option parser's list of the options, showing their current values.
+std::string option_list(const std::string& i_value, const std::string& d_value)
+{
+  return "Usage:  [-i string] [-d string] \n"
+         "\n"
+         "REQUIRED:\n"
+         "\n"
+         "Optional:\n"
+         "  Switch Type   Help [default value] \n"
+         "\n"
+         "      -i string TSF file giving points + images  ['" + i_value + "']\n"
+         "      -d string Base directory for data to be output.  ['" + d_value + "']\n"
+         "      -? bool   Print this message\n"
+         " ";
+}
+
+const int n_examples = 6;
+const char* const suffixes[] = {".b_shape", ".b_tex", ".b_app"};
+
+std::string example_name(int k, const char* suffix)
+{
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "face_%03d%s", k, suffix);
+  return buf;
+}
+
+//: A scratch copy of the stored example set, with an empty out/ directory.
+std::string fresh_set(const std::string& name)
+{
+  const std::string dir = scratch_dir(name);
+  copy_tree(std::string(ORVANE_TEST_DATA_DIR) + "/data/small_set", dir + "/set");
+  std::filesystem::create_directories(dir + "/set/out");
+  return dir + "/set";
+}
+
+std::string reference_file(const std::string& name)
+{
+  return read_file(std::string(ORVANE_TEST_DATA_DIR) + "/data/small_set_reference/" + name);
+}
+
+//: The console output of a run over the whole set.
+std::string listing()
+{
+  std::string s = "Loading Appearance Model from models/face.qmd\n";
+  for (int k = 0; k < n_examples; ++k)
+    s += example_name(k, ".pts") + " : " + example_name(k, "") + "\n";
+  return s;
+}
+
+bool no_output_files(const std::string& dir)
+{
+  return std::filesystem::is_empty(dir);
+}
+} // namespace
+
+TEST(orvane_command_line, stored_set_gives_the_reference_parameter_files)
+{
+  const std::string set = fresh_set("reference");
+  const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, listing());
+  EXPECT_EQ(r.err, "");
+  for (int k = 0; k < n_examples; ++k)
+    for (const char* suffix : suffixes)
+    {
+      const std::string name = example_name(k, suffix);
+      const std::string produced = read_file(set + "/out/" + name);
+      EXPECT_FALSE(produced.empty()) << name;
+      EXPECT_EQ(produced, reference_file(name)) << name << " differs from the reference; produced in " << set;
+    }
+}
+
+TEST(orvane_command_line, description_name_without_suffix_and_prefix_without_slash)
+{
+  const std::string set = fresh_set("no_suffix");
+  const run_result r = run_orvane(set, {"-i", "set", "-d", "out/run1_"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* suffix : suffixes)
+    EXPECT_EQ(read_file(set + "/out/run1_" + example_name(4, suffix)), reference_file(example_name(4, suffix)));
+}
+
+TEST(orvane_command_line, either_option_missing_or_empty_prints_the_usage_and_ends_with_minus_one)
+{
+  const std::string set = fresh_set("usage");
+  const struct
+  {
+    std::vector<std::string> args;
+    const char* i_value;
+    const char* d_value;
+  } cases[] = {
+      {{}, "", ""},
+      {{"-i", "set.tsf"}, "set.tsf", ""},
+      {{"-d", "out/"}, "", "out/"},
+      {{"-i", "", "-d", "out/"}, "", "out/"},
+      {{"-i", "set.tsf", "-d", ""}, "set.tsf", ""},
+  };
+  for (const auto& c : cases)
+  {
+    const std::vector<std::string>& args = c.args;
+    std::string shown;
+    for (const auto& a : args)
+      shown += "[" + a + "] ";
+    const run_result r = run_orvane(set, args);
+    EXPECT_EQ(r.status, 255) << shown; // exit(-1)
+    EXPECT_EQ(r.out, usage_text) << shown;
+    EXPECT_EQ(r.err, option_list(c.i_value, c.d_value)) << shown;
+    EXPECT_TRUE(no_output_files(set + "/out")) << shown;
+  }
+}
+
+TEST(orvane_command_line, description_that_cannot_be_loaded_is_named_as_opened)
+{
+  const std::string dir = scratch_dir("no_description");
+  const struct
+  {
+    const char* arg;
+    const char* line;
+  } cases[] = {
+      {"set", "Unable to load set.tsf\n"},
+      {"set.tsf", "Unable to load set.tsf\n"},
+      {"set.Tsf", "Unable to load set.Tsf.tsf\n"},
+      {"sub/SET.TSF", "Unable to load sub/SET.TSF\n"},
+  };
+  for (const auto& c : cases)
+  {
+    const run_result r = run_orvane(dir, {"-i", c.arg, "-d", "out/"});
+    EXPECT_EQ(r.status, 1) << c.arg;
+    EXPECT_EQ(r.out, c.line) << c.arg;
+  }
+}
+
+TEST(orvane_command_line, missing_model_file_stops_before_any_example)
+{
+  const std::string set = fresh_set("no_model");
+  std::filesystem::remove(set + "/models/face.qmd");
+  run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Unable to open models/face.qmd for input. Stopping.\n");
+  EXPECT_TRUE(no_output_files(set + "/out"));
+
+  // The model directory is joined to the model name without a separator.
+  trov_shape_model_data data;
+  ASSERT_TRUE(data.load(set + "/set.tsf"));
+  data.set_model_dir("models");
+  ASSERT_TRUE(data.save(set + "/joined.tsf"));
+  r = run_orvane(set, {"-i", "joined.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to open modelsface.qmd for input. Stopping.\n");
+}
+
+TEST(orvane_command_line, model_file_that_is_not_a_vxl_stream_is_refused)
+{
+  const std::string set = fresh_set("not_vxl");
+  const std::string valid = read_file(set + "/models/face.qmd");
+  const struct
+  {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"text", "This is not a model file.\n"},
+      {"empty file", ""},
+      {"wrong magic number", std::string("\x01\x00\x4e\x2c\x2b\x48", 6) + valid.substr(6)},
+      {"wrong stream version", std::string("\x02\x00", 2) + valid.substr(2)},
+  };
+  for (const auto& c : cases)
+  {
+    write_file(set + "/models/face.qmd", c.bytes);
+    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_NE(r.err.find("I/O ERROR: vsl_b_istream::vsl_b_istream"), std::string::npos) << c.what;
+    EXPECT_EQ(count_lines(r.err, "Unable to open models/face.qmd for input. Stopping."), 1) << c.what;
+    EXPECT_TRUE(no_output_files(set + "/out")) << c.what;
+  }
+}
+
+TEST(orvane_command_line, model_file_that_ends_early_is_reported_before_any_example)
+{
+  const std::string set = fresh_set("truncated");
+  const std::string valid = read_file(set + "/models/face.qmd");
+  ASSERT_GT(valid.size(), 1000u);
+  for (std::size_t length : {std::size_t(6), std::size_t(7), std::size_t(60), valid.size() / 3, valid.size() / 2,
+                             valid.size() - 9, valid.size() - 1})
+  {
+    write_file(set + "/models/face.qmd", valid.substr(0, length));
+    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+    EXPECT_EQ(r.status, 1) << length;
+    EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n") << length;
+    EXPECT_EQ(count_lines(r.err, "Failed to read model from models/face.qmd"), 1) << length << "\n" << r.err;
+    EXPECT_TRUE(no_output_files(set + "/out")) << length;
+  }
+}
+
+TEST(orvane_command_line, model_without_levels_is_refused)
+{
+  const std::string set = fresh_set("no_levels");
+  zelk_mr_app_model empty;
+  ASSERT_TRUE(empty.write_to_file(set + "/models/face.qmd"));
+  const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n");
+  EXPECT_EQ(r.err, "Failed to read model from models/face.qmd : the model has no levels.\n");
+  EXPECT_TRUE(no_output_files(set + "/out"));
+}
+
+TEST(orvane_command_line, output_directory_that_does_not_exist_fails_every_save_and_the_run)
+{
+  const std::string set = fresh_set("no_out_dir");
+  const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "missing/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, listing());
+  for (int k = 0; k < n_examples; ++k)
+    for (const char* suffix : suffixes)
+      EXPECT_EQ(count_lines(r.err, "Failed to save to missing/" + example_name(k, suffix)), 1) << k << suffix;
+  EXPECT_EQ(count_lines(r.err, "6 of 6 examples could not be processed."), 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(set + "/missing"));
+}
+
+TEST(orvane_command_line, examples_that_cannot_be_processed_are_reported_and_the_others_written)
+{
+  const std::string set = fresh_set("bad_examples");
+  // Example 1: an image file that is not an image.
+  write_file(set + "/images/face_001.jpg", "not an image\n");
+  // Example 2: one point too few.
+  write_file(set + "/points/face_002.pts", [] {
+    std::string s = "version: 1\nn_points: 27\n{\n";
+    for (int i = 0; i < 27; ++i)
+      s += "100 " + std::to_string(50 + i) + "\n";
+    return s + "}\n";
+  }());
+  // Example 3: no points at all.
+  write_file(set + "/points/face_003.pts", "version: 1\nn_points: 0\n{\n}\n");
+
+  const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, listing());
+  EXPECT_EQ(count_lines(r.err, "Unable to process example face_001.pts : no image"), 1) << r.err;
+  EXPECT_EQ(count_lines(r.err, "Unable to process example face_002.pts : 27 points, the model's shapes have 28"), 1)
+      << r.err;
+  EXPECT_EQ(count_lines(r.err, "Unable to process example face_003.pts : no points"), 1) << r.err;
+  EXPECT_EQ(count_lines(r.err, "3 of 6 examples could not be processed."), 1) << r.err;
+  for (int k = 0; k < n_examples; ++k)
+    for (const char* suffix : suffixes)
+    {
+      const std::string name = example_name(k, suffix);
+      if (k >= 1 && k <= 3)
+        EXPECT_FALSE(std::filesystem::exists(set + "/out/" + name)) << name;
+      else
+        EXPECT_EQ(read_file(set + "/out/" + name), reference_file(name)) << name;
+    }
+}
+
+TEST(orvane_command_line, description_without_examples_processes_nothing)
+{
+  const std::string set = fresh_set("no_examples");
+  trov_shape_model_data data;
+  ASSERT_TRUE(data.load(set + "/set.tsf"));
+  data.clear_files();
+  ASSERT_TRUE(data.save(set + "/empty.tsf"));
+  const run_result r = run_orvane(set, {"-i", "empty.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n");
+  EXPECT_TRUE(no_output_files(set + "/out"));
+}

@@ -1,0 +1,123 @@
+// The program on a freshly generated example set: every example is processed, the shape
+// parameters it writes reconstruct shapes close to the given points, and the three files of an
+// example agree with one another through the model.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <vnl/vnl_vector.h>
+
+#include <trov_aligner.h>
+#include <trov_points_2d.h>
+#include <trov_points_io_2d.h>
+#include <trov_shape_model.h>
+#include <trov_shape_model_instance.h>
+#include <zelk_app_model.h>
+#include <zelk_app_model_instance.h>
+#include <zelk_mr_app_model.h>
+
+#include <orvane_example_set.h>
+#include <orvane_tool.h>
+
+#include "orvane_test_util.h"
+
+using namespace orvane_test;
+
+namespace
+{
+vnl_vector<double> read_vector(const std::string& path)
+{
+  std::ifstream ifs(path.c_str());
+  std::vector<double> v;
+  double x;
+  while (ifs >> x)
+    v.push_back(x);
+  return vnl_vector<double>(v.data(), v.size());
+}
+
+//: Root-mean-square distance between the shape of the parameters b, aligned to target by the
+// model's aligner, and target.
+double shape_error(const trov_shape_model& model, const vnl_vector<double>& b, const trov_points& target)
+{
+  trov_shape_model_instance inst(model);
+  inst.set_params(b);
+  std::unique_ptr<trov_points> shape(inst.model_points().clone());
+  vnl_vector<double> pose;
+  model.aligner().calcAndApplyTrans(pose, *shape, target);
+  const vnl_vector<double> d = shape->vector() - target.vector();
+  return std::sqrt(d.squared_magnitude() / target.n_points());
+}
+
+//: The largest difference of elements relative to the largest element of b.
+double max_relative_difference(const vnl_vector<double>& a, const vnl_vector<double>& b)
+{
+  if (a.size() != b.size())
+    return 1e300;
+  double m = 0.0;
+  for (unsigned i = 0; i < a.size(); ++i)
+    m = std::max(m, std::fabs(a[i] - b[i]));
+  return m / std::max(1e-12, b.inf_norm());
+}
+} // namespace
+
+TEST(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_shapes)
+{
+  register_loaders();
+  const std::string dir = scratch_dir("generated");
+  orvane_example_set_options options;
+  options.dir = dir;
+  options.n_examples = 24;
+  options.seed = 11;
+  options.model.n_levels = 2;
+  ASSERT_TRUE(orvane_write_example_set(options));
+  std::filesystem::create_directories(dir + "/out");
+
+  const run_result r = run_orvane(dir, {"-i", "set.tsf", "-d", "out/"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  zelk_mr_app_model model;
+  ASSERT_TRUE(model.read_from_file(dir + "/models/face.qmd"));
+  const zelk_app_model& level = model.level(0);
+  const trov_shape_model& shape_model = level.shapeModel();
+  zelk_app_model_instance app(level);
+  trov_points_io_2d points_io;
+  double worst = 0.0;
+  for (unsigned k = 0; k < options.n_examples; ++k)
+  {
+    const std::string base = dir + "/out/" + orvane_example_points_name(k).substr(0, 8);
+    const vnl_vector<double> b_s = read_vector(base + ".b_shape");
+    const vnl_vector<double> b_t = read_vector(base + ".b_tex");
+    const vnl_vector<double> c = read_vector(base + ".b_app");
+    ASSERT_EQ(int(b_s.size()), shape_model.n_params()) << k;
+    ASSERT_EQ(int(b_t.size()), level.texture_model().n_params()) << k;
+    ASSERT_EQ(int(c.size()), level.n_params()) << k;
+    ASSERT_TRUE(points_io.loadPoints(dir + "/points/" + orvane_example_points_name(k)));
+    const trov_points& target = points_io.points();
+
+    // The shapes are drawn from a smooth family, about 100 pixels high: the model, limited to
+    // the plausible region and passed through the combined model, keeps within a pixel or two.
+    const double e = shape_error(shape_model, b_s, target);
+    EXPECT_LT(e, 2.0) << "example " << k;
+    worst = std::max(worst, e);
+
+    // The appearance parameters regenerate the written shape and texture parameters (to the six
+    // digits the files hold).
+    app.set_params(c);
+    EXPECT_LT(max_relative_difference(app.shape_instance().params(), b_s), 1e-4) << k;
+    EXPECT_LT(max_relative_difference(app.texture_instance().params(), b_t), 1e-4) << k;
+  }
+  std::cout << "Largest root-mean-square point error: " << worst << " pixels\n";
+
+  // The mean shape itself is far from the given points: the parameters carry the shape.
+  const double e0 = shape_error(shape_model, vnl_vector<double>(shape_model.n_params(), 0.0),
+                                (points_io.loadPoints(dir + "/points/face_001.pts"), points_io.points()));
+  EXPECT_GT(e0, 2.0 * worst);
+}

@@ -1,0 +1,99 @@
+// The prototypes the program registers before it reads a model, and a stream that names a
+// sampler by its older class name.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <vsl/vsl_binary_io.h>
+#include <vsl/vsl_binary_loader.h>
+
+#include <fenk_image_pyramid_builder.h>
+#include <gasq_vector_compressor.h>
+#include <kesp_params_limiter.h>
+#include <kesp_vector_model.h>
+#include <trov_aligner.h>
+#include <trov_ami_level_changer.h>
+#include <trov_app_model_base.h>
+#include <trov_app_model_instance_base.h>
+#include <trov_mr_app_model_base.h>
+#include <trov_points.h>
+#include <trov_points_io.h>
+#include <trov_points_pyramid_builder.h>
+#include <xulp_pdf_base.h>
+#include <zelk_region_sampler.h>
+#include <zelk_region_to_sample.h>
+#include <zelk_triangle_sampler.h>
+
+#include <orvane_tool.h>
+
+namespace
+{
+template <class Base>
+std::vector<std::string> prototype_names()
+{
+  std::vector<std::string> names;
+  for (const Base* p : vsl_binary_loader<Base>::instance().object())
+    names.push_back(p->is_a());
+  return names;
+}
+
+typedef std::vector<std::string> names;
+} // namespace
+
+TEST(orvane_registration, prototypes_in_the_order_of_registration)
+{
+  register_loaders();
+
+  // The program's own seven come after the libraries' registrations, so the first four repeat
+  // classes already there.
+  EXPECT_EQ(prototype_names<zelk_region_sampler>(),
+            (names{"zelk_triangle_sampler<vxl_byte>", "zelk_triangle_sampler<float>", "zelk_triangle_sampler_byte",
+                   "zelk_triangle_sampler_float", "zelk_triangle_sampler<vxl_byte>"}));
+  EXPECT_EQ(prototype_names<zelk_region_to_sample>(), (names{"zelk_triangles_to_sample", "zelk_triangles_to_sample"}));
+  EXPECT_EQ(prototype_names<trov_points>(), (names{"trov_points_1d", "trov_points_2d", "trov_points_1d", "trov_points_2d"}));
+  EXPECT_EQ(prototype_names<fenk_image_pyramid_builder>(), (names{"fenk_gaussian_pyramid_builder_2d<vxl_byte>"}));
+  EXPECT_EQ(prototype_names<xulp_pdf_base>(), (names{"xulp_axis_gaussian"}));
+  EXPECT_EQ(prototype_names<gasq_vector_compressor>(), (names{"gasq_haar_1d_compressor"}));
+
+  // The shape library's classes come first, then the vector models', then the appearance
+  // library's.
+  EXPECT_EQ(prototype_names<trov_aligner>(),
+            (names{"trov_align_abs_sum_1d", "trov_align_affine_2d", "trov_align_cog_2d", "trov_align_cog_rgb",
+                   "trov_align_identity_1d", "trov_align_identity_2d", "trov_align_linear_1d", "trov_align_linear_rgb",
+                   "trov_align_similar_2d", "trov_align_zoom_2d", "trov_align_subset"}));
+  EXPECT_EQ(prototype_names<trov_mr_app_model_base>(), (names{"trov_mr_shape_model", "zelk_mr_app_model"}));
+  EXPECT_EQ(prototype_names<trov_app_model_base>(), (names{"trov_shape_model", "zelk_app_model"}));
+  EXPECT_EQ(prototype_names<trov_app_model_instance_base>(),
+            (names{"trov_shape_model_instance", "zelk_app_model_instance"}));
+  EXPECT_EQ(prototype_names<trov_ami_level_changer>(), (names{"trov_smi_level_changer", "zelk_app_model_level_changer"}));
+  EXPECT_EQ(prototype_names<trov_points_io>(),
+            (names{"trov_points_io_1d", "trov_points_io_2d", "trov_points_subset_io_2d"}));
+  EXPECT_EQ(prototype_names<trov_points_pyramid_builder>(), (names{"trov_same_points_pyramid_builder"}));
+  EXPECT_EQ(prototype_names<kesp_params_limiter>(),
+            (names{"kesp_box_limits", "kesp_prob_limits", "kesp_ellipsoid_limits", "kesp_no_limits"}));
+  EXPECT_EQ(prototype_names<kesp_vector_model>(), (names{"kesp_eigen_model", "kesp_compressed_vector_model"}));
+}
+
+TEST(orvane_registration, a_sampler_stored_under_its_older_name_reads_as_that_class)
+{
+  register_loaders();
+  std::ostringstream buf;
+  {
+    vsl_b_ostream os(&buf);
+    zelk_triangle_sampler<vxl_byte> s;
+    s.set_sample_interp(0);
+    vsl_b_write(os, std::string("zelk_triangle_sampler_byte"));
+    s.b_write(os);
+  }
+  std::istringstream in(buf.str());
+  vsl_b_istream is(&in);
+  zelk_region_sampler* p = nullptr;
+  vsl_b_read(is, p);
+  ASSERT_FALSE(!is) << "stream failed";
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->is_a(), "zelk_triangle_sampler_byte");
+  EXPECT_EQ(p->sample_interp(), 0);
+  delete p;
+}

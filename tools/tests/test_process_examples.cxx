@@ -1,0 +1,276 @@
+// The loop that fits the model to every example and writes the parameter files, driven through a
+// stand-in iterator over examples of a generated set.
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <trov_shape_model.h>
+#include <zelk_app_model.h>
+#include <zelk_mr_app_model.h>
+#include <zelk_process_examples.h>
+
+#include <orvane_example_set.h>
+#include <orvane_tool.h>
+
+#include "orvane_test_examples.h"
+#include "orvane_test_util.h"
+
+using namespace orvane_test;
+
+namespace
+{
+//: Captures what is written to a standard stream while it lives.
+class capture
+{
+ public:
+  explicit capture(std::ostream& os) : os_(os), old_(os.rdbuf(ss_.rdbuf())) {}
+  ~capture() { os_.rdbuf(old_); }
+  std::string text() const { return ss_.str(); }
+
+ private:
+  std::ostream& os_;
+  std::stringstream ss_;
+  std::streambuf* old_;
+};
+
+int count_file_lines(const std::string& path)
+{
+  const std::string text = read_file(path);
+  int n = 0;
+  for (char c : text)
+    n += c == '\n' ? 1 : 0;
+  return n;
+}
+
+class process_examples_test : public ::testing::Test
+{
+ protected:
+  static std::string set_dir;
+  static zelk_mr_app_model* model;
+
+  static void SetUpTestSuite()
+  {
+    register_loaders();
+    set_dir = scratch_dir("loop_set");
+    orvane_example_set_options options;
+    options.dir = set_dir;
+    options.n_examples = 6;
+    options.ni = 200;
+    options.nj = 150;
+    options.seed = 3;
+    options.model.n_levels = 1;
+    options.model.n_pixels = 400;
+    ASSERT_TRUE(orvane_write_example_set(options));
+    model = new zelk_mr_app_model;
+    ASSERT_TRUE(model->read_from_file(set_dir + "/models/face.qmd"));
+  }
+  static void TearDownTestSuite()
+  {
+    delete model;
+    model = nullptr;
+  }
+
+  //: Example k of the generated set under the points-file name name.
+  static void add(orvane_fake_examples& ex, unsigned k, const std::string& name)
+  {
+    ex.add(name, set_dir + "/points/" + orvane_example_points_name(k),
+           set_dir + "/images/" + orvane_example_image_name(k));
+  }
+
+  //: Runs the loop with cout and cerr captured.
+  static int run(orvane_fake_examples& names, orvane_fake_examples& data, const zelk_mr_app_model& m,
+                 const std::string& prefix, std::string& out, std::string& err)
+  {
+    capture co(std::cout);
+    capture ce(std::cerr);
+    const int n = process_examples(names, data, m, prefix);
+    out = co.text();
+    err = ce.text();
+    return n;
+  }
+};
+
+std::string process_examples_test::set_dir;
+zelk_mr_app_model* process_examples_test::model = nullptr;
+} // namespace
+
+TEST_F(process_examples_test, writes_three_files_per_example_named_by_prefix_and_base_name)
+{
+  const std::string dir = scratch_dir("loop_files");
+  std::filesystem::create_directories(dir + "/out/set1");
+  orvane_fake_examples ex;
+  add(ex, 0, "face_000.pts");
+  add(ex, 1, "set1/b.pts");
+  add(ex, 2, "abc");
+  add(ex, 3, ".pts");
+  std::string out, err;
+  EXPECT_EQ(run(ex, ex, *model, dir + "/out/", out, err), 0);
+  EXPECT_EQ(out, "face_000.pts : face_000\nset1/b.pts : set1/b\nabc : abc\n.pts : \n");
+  EXPECT_EQ(err, "");
+
+  const zelk_app_model& level = model->level(0);
+  const int n_shape = level.shapeModel().n_params();
+  const int n_tex = level.texture_model().n_params();
+  const int n_app = level.n_params();
+  ASSERT_GT(n_shape, 0);
+  ASSERT_GT(n_tex, 0);
+  ASSERT_GT(n_app, 0);
+  for (const std::string base : {"face_000", "set1/b", "abc", ""})
+  {
+    EXPECT_EQ(count_file_lines(dir + "/out/" + base + ".b_shape"), n_shape) << base;
+    EXPECT_EQ(count_file_lines(dir + "/out/" + base + ".b_tex"), n_tex) << base;
+    EXPECT_EQ(count_file_lines(dir + "/out/" + base + ".b_app"), n_app) << base;
+  }
+
+  // A prefix without a trailing slash is joined to the base name as it is (the sub-directory of
+  // set1/b then becomes xset1).
+  std::filesystem::create_directories(dir + "/out/xset1");
+  EXPECT_EQ(run(ex, ex, *model, dir + "/out/x", out, err), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/out/xface_000.b_app"));
+}
+
+TEST_F(process_examples_test, names_come_from_the_examples_and_points_and_images_from_the_marked_images)
+{
+  const std::string dir = scratch_dir("loop_roles");
+  orvane_fake_examples names;
+  orvane_fake_examples data;
+  add(names, 0, "n0.pts");
+  add(names, 1, "n1.pts");
+  add(data, 0, "d0.pts");
+  add(data, 1, "d1.pts");
+  // The names iterator follows the data iterator only through the loop's calls on the data one,
+  // so it stays on its first example: both examples are named n0.
+  std::string out, err;
+  EXPECT_EQ(run(names, data, *model, dir + "/", out, err), 0);
+  EXPECT_EQ(out, "n0.pts : n0\nn0.pts : n0\n");
+  EXPECT_TRUE(names.log.empty());
+  const std::vector<std::string> expected = {"reset", "points 0", "image 0", "next", "points 1", "image 1", "next"};
+  EXPECT_EQ(data.log, expected);
+}
+
+TEST_F(process_examples_test, every_example_is_fitted_afresh_whatever_came_before)
+{
+  const std::string dir = scratch_dir("loop_order");
+  orvane_fake_examples forward;
+  orvane_fake_examples backward;
+  for (unsigned k = 0; k < 4; ++k)
+  {
+    add(forward, k, "e" + std::to_string(k) + ".pts");
+    add(backward, 3 - k, "e" + std::to_string(3 - k) + ".pts");
+  }
+  std::string out, err;
+  ASSERT_EQ(run(forward, forward, *model, dir + "/f_", out, err), 0);
+  ASSERT_EQ(run(backward, backward, *model, dir + "/b_", out, err), 0);
+  for (unsigned k = 0; k < 4; ++k)
+    for (const char* suffix : {".b_shape", ".b_tex", ".b_app"})
+    {
+      const std::string name = "e" + std::to_string(k) + suffix;
+      EXPECT_EQ(read_file(dir + "/f_" + name), read_file(dir + "/b_" + name)) << name;
+    }
+  // Different examples give different parameters.
+  EXPECT_NE(read_file(dir + "/f_e0.b_app"), read_file(dir + "/f_e1.b_app"));
+}
+
+TEST_F(process_examples_test, a_later_example_with_the_same_base_name_replaces_the_files)
+{
+  const std::string dir = scratch_dir("loop_same_base");
+  orvane_fake_examples both;
+  add(both, 4, "x.pts");
+  add(both, 5, "x.abc");
+  orvane_fake_examples second;
+  add(second, 5, "y.pts");
+  std::string out, err;
+  ASSERT_EQ(run(both, both, *model, dir + "/", out, err), 0);
+  ASSERT_EQ(run(second, second, *model, dir + "/", out, err), 0);
+  for (const char* suffix : {".b_shape", ".b_tex", ".b_app"})
+    EXPECT_EQ(read_file(dir + "/x" + suffix), read_file(dir + "/y" + suffix)) << suffix;
+}
+
+TEST_F(process_examples_test, examples_that_cannot_be_fitted_are_reported_counted_and_skipped)
+{
+  const struct
+  {
+    const char* what;
+    void (*spoil)(orvane_fake_examples::example&);
+    const char* reason;
+  } cases[] = {
+      {"no points", [](orvane_fake_examples::example& e) { e.points = trov_points_2d(); }, "no points"},
+      {"one point too few",
+       [](orvane_fake_examples::example& e) {
+         std::vector<vgl_point_2d<double>> p;
+         e.points.get_vgl_points(p);
+         p.pop_back();
+         e.points.set_vgl_points(p);
+       },
+       "27 points, the model's shapes have 28"},
+      {"no image", [](orvane_fake_examples::example& e) { e.image = fenk_image_2d_of<vxl_byte>(); }, "no image"},
+      {"image of zero rows",
+       [](orvane_fake_examples::example& e) { e.image = fenk_image_2d_of<vxl_byte>(200, 0, 1); }, "no image"},
+      {"colour image",
+       [](orvane_fake_examples::example& e) { e.image = fenk_image_2d_of<vxl_byte>(200, 150, 3); },
+       "a 3-plane image, the model samples 1-plane images"},
+      {"points that are not numbers",
+       [](orvane_fake_examples::example& e) { e.points.vector().fill(std::numeric_limits<double>::quiet_NaN()); },
+       "zelk_triangle_sampler<>: Points are NaNs."},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string dir = scratch_dir("loop_bad");
+    orvane_fake_examples ex;
+    add(ex, 0, "good0.pts");
+    add(ex, 1, "bad.pts");
+    add(ex, 2, "good2.pts");
+    c.spoil(ex.examples[1]);
+    std::string out, err;
+    EXPECT_EQ(run(ex, ex, *model, dir + "/", out, err), 1) << c.what;
+    EXPECT_EQ(out, "good0.pts : good0\nbad.pts : bad\ngood2.pts : good2\n") << c.what;
+    EXPECT_EQ(err, std::string("Unable to process example bad.pts : ") + c.reason + "\n") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/bad.b_shape")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/bad.b_app")) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/good0.b_app")) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/good2.b_app")) << c.what;
+  }
+}
+
+TEST_F(process_examples_test, files_that_cannot_be_written_are_reported_and_the_loop_goes_on)
+{
+  const std::string dir = scratch_dir("loop_no_dir");
+  orvane_fake_examples ex;
+  add(ex, 0, "a.pts");
+  add(ex, 1, "b.pts");
+  std::string out, err;
+  EXPECT_EQ(run(ex, ex, *model, dir + "/missing/", out, err), 2);
+  EXPECT_EQ(out, "a.pts : a\nb.pts : b\n");
+  std::string expected;
+  for (const char* base : {"a", "b"})
+    for (const char* suffix : {".b_shape", ".b_tex", ".b_app"})
+      expected += "Failed to save to " + dir + "/missing/" + base + suffix + "\n";
+  EXPECT_EQ(err, expected);
+}
+
+TEST_F(process_examples_test, a_set_without_examples_processes_nothing)
+{
+  orvane_fake_examples ex;
+  std::string out, err;
+  EXPECT_EQ(run(ex, ex, *model, scratch_dir("loop_empty") + "/", out, err), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(ex.log.empty());
+}
+
+TEST_F(process_examples_test, a_model_without_levels_processes_no_example)
+{
+  orvane_fake_examples ex;
+  add(ex, 0, "a.pts");
+  add(ex, 1, "b.pts");
+  const zelk_mr_app_model empty;
+  std::string out, err;
+  EXPECT_EQ(run(ex, ex, empty, scratch_dir("loop_no_levels") + "/", out, err), 2);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "process_examples: the model has no levels; no example is processed.\n");
+}
