@@ -326,6 +326,14 @@ TEST_F(wrapper, skip_gives_empty_answers_and_warns_once_per_example)
 
   w.next();  // example 3 lists a.png: loaded again
   EXPECT_EQ(1, w.image().image()(0, 0));
+  EXPECT_EQ(2, w.points().n_points());
+
+  std::remove("ex/p4.pts");  // vanishes while the run goes on
+  w.next();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, w.points().n_points());
+  EXPECT_FALSE(w.points_present());
+  EXPECT_EQ("WARNING: ex/p4.pts doesn't exist\n", testing::internal::GetCapturedStderr());
   EXPECT_TRUE(sleeps.empty());
 }
 
