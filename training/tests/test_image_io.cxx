@@ -134,6 +134,25 @@ const colour_case colour_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(files, colour_modes, testing::ValuesIn(colour_cases));
 
+TEST(byte_image_io, grey_with_alpha_under_grey_keeps_the_grey_plane)
+{
+  vil_image_view<vxl_byte> v(2, 1, 2);
+  v(0, 0, 0) = 40;
+  v(1, 0, 0) = 90;
+  v(0, 0, 1) = 255;
+  v(1, 0, 1) = 0;
+  ASSERT_TRUE(vil_save(v, "grey_alpha.png"));
+  trov_byte_image_2d_io io;
+  io.set_colour(1);
+  ASSERT_TRUE(io.loadTheImage("grey_alpha.png", ""));
+  ASSERT_EQ(1u, io.image().image().nplanes());
+  EXPECT_EQ(40, io.image().image()(0, 0));
+  EXPECT_EQ(90, io.image().image()(1, 0));
+  io.set_colour(0);
+  ASSERT_TRUE(io.loadTheImage("grey_alpha.png", ""));
+  EXPECT_EQ(2u, io.image().image().nplanes());
+}
+
 TEST(byte_image_io, kept_planes_share_the_decoded_pixels)
 {
   make_rgb("share.png");

@@ -280,6 +280,23 @@ TEST(shape_model_data_binary, damaged_records_leave_the_description_as_it_was)
   EXPECT_EQ(before, d);
 }
 
+TEST(shape_model_data_binary, lists_of_different_lengths_are_refused)
+{
+  bytes r;
+  r.sint(1).str("").str("").str("").str("").str("").modes(0, 999, 0.95).modes(0, 999, 0.95).modes(0, 999, 0.95);
+  r.list({"a.pts", "b.pts"}).list({"a.png"});
+  r.str("").sint(3000).str("Grey").str("a").str("s").str("t").str("w").str("p").sint(5).sint(3).sint(3).sint(1);
+  r.sint(0).sint(4).dbl(1.0).flag(true).flag(true);
+  trov_shape_model_data d;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(read_record(r.b, d));
+  EXPECT_EQ("I/O ERROR: trov_shape_model_data::b_read(vsl_b_istream&)\n"
+            "           Different number of image and point files in the record.\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ(0u, d.n_examples());
+  EXPECT_EQ(trov_shape_model_data(), d);
+}
+
 TEST(shape_model_data_binary_death, unknown_versions)
 {
   for (int v : {0, 9, -1}) {

@@ -335,6 +335,17 @@ TEST(shape_model_data_text, load_keeps_names_and_lists_that_the_file_does_not_gi
   EXPECT_EQ(0u, d.n_examples());
 }
 
+TEST(shape_model_data_text, long_words_are_read_whole)
+{
+  const std::string name(300, 'n');
+  trov_shape_model_data d;
+  std::string err;
+  ASSERT_TRUE(load_text("training_set: { " + name + ".pts : " + name + ".png }\nmodel_name: " + name, d, err));
+  EXPECT_EQ((strings{name + ".pts"}), d.points_files());
+  EXPECT_EQ((strings{name + ".png"}), d.image_files());
+  EXPECT_EQ(name, d.model_name());
+}
+
 TEST(shape_model_data_text, file_name_suffix_rule)
 {
   const struct
