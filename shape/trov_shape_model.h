@@ -65,7 +65,8 @@ class trov_shape_model : public trov_app_model_base
 
   //: Number of shape parameters: the vector model's n_params.
   int n_params() const;
-  //: The variance of each mode in the vector model's parameter density.
+  //: The variance of each mode in the vector model's parameter density (empty when the vector
+  //  model has no density).
   const vnl_vector<double>& mode_variances() const;
   //: Number of points of a model shape; 0 without an aligner.
   int n_points() const;
