@@ -1,0 +1,344 @@
+#include "zelk_texture_model_instance.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <vsl/vsl_binary_io.h>
+#include <vsl/vsl_indent.h>
+
+#include <trov_aligner.h>
+#include <trov_shape_model.h>
+
+#include "zelk_region_sampler.h"
+#include "zelk_region_to_sample.h"
+#include "zelk_texture_model.h"
+#include "zelk_vector_normaliser.h"
+
+namespace
+{
+
+//: "(" then the elements separated by "," then ")".
+void print_params(std::ostream& os, const vnl_vector<double>& v)
+{
+  os << '(';
+  for (std::size_t i = 0; i < v.size(); ++i)
+  {
+    if (i > 0)
+      os << ',';
+    os << v[i];
+  }
+  os << ')';
+}
+
+} // namespace
+
+zelk_texture_model_instance::zelk_texture_model_instance() = default;
+
+zelk_texture_model_instance::zelk_texture_model_instance(const zelk_texture_model& model)
+{
+  set_model(model);
+}
+
+zelk_texture_model_instance::zelk_texture_model_instance(const zelk_texture_model_instance& other)
+{
+  *this = other;
+}
+
+zelk_texture_model_instance& zelk_texture_model_instance::operator=(const zelk_texture_model_instance& other)
+{
+  if (this == &other)
+    return *this;
+  zelk_region_sampler* s = other.sampler_ ? other.sampler_->clone() : nullptr;
+  delete sampler_;
+  sampler_ = s;
+  model_ = other.model_;
+  shape_inst_ = other.shape_inst_;
+  return *this;
+}
+
+zelk_texture_model_instance::~zelk_texture_model_instance()
+{
+  delete sampler_;
+}
+
+void zelk_texture_model_instance::set_model(const zelk_texture_model& model)
+{
+  delete sampler_;
+  sampler_ = nullptr;
+  model_ = &model;
+  shape_inst_.set_model(model.shape_model());
+  // Parameters kept from another model would not fit this one: start from its mean instead.
+  const int n = model.n_params();
+  if (static_cast<int>(shape_inst_.params().size()) != n)
+    shape_inst_.set_params(vnl_vector<double>(n, 0.0));
+  sampler_ = model.region().new_sampler();
+}
+
+const zelk_texture_model& zelk_texture_model_instance::model() const
+{
+  if (!model_)
+  {
+    std::cerr << "zelk_texture_model_instance::model() No model defined." << std::endl;
+    std::abort();
+  }
+  return *model_;
+}
+
+zelk_region_sampler& zelk_texture_model_instance::sampler()
+{
+  if (!model_)
+  {
+    std::cerr << "zelk_texture_model_instance::sampler() No model defined." << std::endl;
+    std::abort();
+  }
+  if (!sampler_)
+  {
+    std::cerr << "zelk_texture_model_instance::sampler() No sampler defined." << std::endl;
+    std::abort();
+  }
+  return *sampler_;
+}
+
+void zelk_texture_model_instance::sample_and_fit(const fenk_image& image, const trov_points& points)
+{
+  zelk_region_sampler& s = sampler();
+  s.sample(texture_.vector(), image, points);
+  shape_inst_.reset();
+  shape_inst_.fitToPoints(texture_, 2);
+}
+
+void zelk_texture_model_instance::sample_normalised(trov_points_1d& out, const fenk_image& image,
+                                                    const trov_points& points)
+{
+  sampler().sample(out.vector(), image, points);
+  shape_inst_.aligner().applyInvTrans(out, shape_inst_.pose());
+}
+
+void zelk_texture_model_instance::sample_residual(vnl_vector<double>& r, const fenk_image& image,
+                                                  const trov_points& points)
+{
+  sampler().sample(texture_.vector(), image, points);
+  shape_inst_.reset();
+  shape_inst_.fitToPoints(texture_, 1);
+  r = shape_inst_.aligned_target().vector();
+  r -= shape_inst_.model_points().vector();
+}
+
+void zelk_texture_model_instance::residual(vnl_vector<double>& r, const vnl_vector<double>& texture)
+{
+  texture_.set(texture);
+  shape_inst_.reset();
+  shape_inst_.fitToPoints(texture_, 1);
+  r = shape_inst_.aligned_target().vector();
+  r -= shape_inst_.model_points().vector();
+}
+
+void zelk_texture_model_instance::sample_and_align_to_normal(trov_points_1d& out, const fenk_image& image,
+                                                             const trov_points& points)
+{
+  sampler().sample(out.vector(), image, points);
+  const trov_aligner& aligner = shape_inst_.aligner();
+  aligner.calcTrans(work_pose_, aligner.normal(), out);
+  aligner.applyInvTrans(out, work_pose_);
+  shape_inst_.pose(work_pose_);
+}
+
+void zelk_texture_model_instance::sample_and_align_to_model(trov_points_1d& out, const fenk_image& image,
+                                                            const trov_points& points)
+{
+  sampler().sample(out.vector(), image, points);
+  const trov_aligner& aligner = shape_inst_.aligner();
+  aligner.calcTrans(work_pose_, shape_inst_.points(), out);
+  aligner.applyInvTrans(out, work_pose_);
+  shape_inst_.pose(work_pose_);
+}
+
+void zelk_texture_model_instance::reconstruct(fenk_image& image, const trov_points& points)
+{
+  zelk_region_sampler& s = sampler();
+  s.reconstruct(image, shape_inst_.points().vector(), points);
+}
+
+void zelk_texture_model_instance::reconstruct(fenk_image& image, const vnl_vector<double>& b_t,
+                                              const vnl_vector<double>& pose, const trov_points& points)
+{
+  zelk_region_sampler& s = sampler();
+  shape_inst_.set_params(b_t);
+  shape_inst_.pose(pose);
+  s.reconstruct(image, shape_inst_.points().vector(), points);
+}
+
+void zelk_texture_model_instance::reconstruct(fenk_image& image, const vnl_vector<double>& b_t,
+                                              const vnl_vector<double>& pose)
+{
+  zelk_region_sampler& s = sampler();
+  shape_inst_.set_params(b_t);
+  shape_inst_.pose(pose);
+  s.reconstructDefault(image, shape_inst_.points().vector());
+}
+
+void zelk_texture_model_instance::reconstruct(fenk_image& image, const zelk_vector_normaliser& normaliser,
+                                              const trov_points& points)
+{
+  zelk_region_sampler& s = sampler();
+  if (normaliser.in_model_frame())
+    texture_.set(shape_inst_.model_points().vector());
+  else
+    texture_.set(shape_inst_.points().vector());
+  normaliser.apply(texture_.vector());
+  s.reconstruct(image, texture_.vector(), points);
+}
+
+void zelk_texture_model_instance::reconstruct(fenk_image& image, const zelk_vector_normaliser& normaliser)
+{
+  zelk_region_sampler& s = sampler();
+  if (normaliser.in_model_frame())
+    texture_.set(shape_inst_.model_points().vector());
+  else
+    texture_.set(shape_inst_.points().vector());
+  normaliser.apply(texture_.vector());
+  s.reconstructDefault(image, texture_.vector());
+}
+
+void zelk_texture_model_instance::build_incremented(const vnl_vector<double>& increment)
+{
+  const vnl_vector<double>& m = shape_inst_.model_points().vector();
+  if (increment.size() != m.size())
+  {
+    std::cerr << "zelk_texture_model_instance::reconstruct() Increment has " << increment.size()
+              << " elements, the texture " << m.size() << '.' << std::endl;
+    std::abort();
+  }
+  texture_.set(m);
+  texture_.vector() += increment;
+}
+
+void zelk_texture_model_instance::reconstruct(fenk_image& image, const vnl_vector<double>& increment,
+                                              const zelk_vector_normaliser& normaliser, const trov_points& points)
+{
+  zelk_region_sampler& s = sampler();
+  build_incremented(increment);
+  if (!normaliser.in_model_frame())
+    shape_inst_.aligner().applyTrans(texture_, shape_inst_.pose());
+  normaliser.apply(texture_.vector());
+  s.reconstruct(image, texture_.vector(), points);
+}
+
+void zelk_texture_model_instance::reconstruct(fenk_image& image, const vnl_vector<double>& increment,
+                                              const trov_points& points)
+{
+  zelk_region_sampler& s = sampler();
+  build_incremented(increment);
+  shape_inst_.aligner().applyTrans(texture_, shape_inst_.pose());
+  s.reconstruct(image, texture_.vector(), points);
+}
+
+std::string zelk_texture_model_instance::is_a() const
+{
+  return "zelk_texture_model_instance";
+}
+
+void zelk_texture_model_instance::print_summary(std::ostream& os) const
+{
+  os << '\n' << vsl_indent() << "Params: ";
+  print_params(os, shape_inst_.params());
+  os << '\n' << vsl_indent() << "Transform: ";
+  print_params(os, shape_inst_.pose());
+  os << '\n' << vsl_indent() << static_cast<const zelk_region_sampler*>(sampler_);
+}
+
+void zelk_texture_model_instance::b_write(vsl_b_ostream& bfs) const
+{
+  vsl_b_write(bfs, is_a());
+  vsl_b_write(bfs, version_no());
+  shape_inst_.b_write(bfs);
+  vsl_b_write(bfs, static_cast<const zelk_region_sampler*>(sampler_));
+}
+
+void zelk_texture_model_instance::b_read(vsl_b_istream& bfs)
+{
+  if (!bfs)
+    return;
+  std::string name;
+  vsl_b_read(bfs, name);
+  if (!bfs)
+    return;
+  if (name != is_a())
+  {
+    std::cerr << "DerivedClass::load : "
+              << "Attempted to load object of type " << name << " into object of type " << is_a()
+              << std::endl;
+    std::abort();
+  }
+  short version = 0;
+  vsl_b_read(bfs, version);
+  if (!bfs)
+    return;
+  if (version != 1)
+  {
+    std::cerr << "zelk_texture_model_instance::b_read() "
+              << "Unexpected version number " << version << std::endl;
+    std::abort();
+  }
+
+  trov_shape_model_instance si;
+  si.b_read(bfs);
+  zelk_region_sampler* s = nullptr;
+  vsl_b_read(bfs, s);
+  if (!bfs)
+  {
+    delete s;
+    return;
+  }
+  if (model_ && model_->shape_model().has_aligner() && !si.pose().empty() &&
+      static_cast<int>(si.pose().size()) != model_->shape_model().aligner().nTransParams())
+  {
+    std::cerr << "I/O ERROR: zelk_texture_model_instance::b_read(vsl_b_istream&)\n"
+              << "           The pose read has " << si.pose().size() << " elements, the model's aligner needs "
+              << model_->shape_model().aligner().nTransParams() << '\n';
+    delete s;
+    bfs.is().clear(std::ios::badbit);
+    return;
+  }
+  delete sampler_;
+  sampler_ = s;
+  shape_inst_ = si;
+  if (model_)
+  {
+    // Bind the read parts to the model again (the read parameters and pose are kept).
+    shape_inst_.set_model(model_->shape_model());
+    if (sampler_ && model_->has_region())
+      sampler_->set_region(const_cast<zelk_region_to_sample*>(&model_->region()));
+  }
+}
+
+void vsl_b_write(vsl_b_ostream& bfs, const zelk_texture_model_instance& inst)
+{
+  inst.b_write(bfs);
+}
+
+void vsl_b_read(vsl_b_istream& bfs, zelk_texture_model_instance& inst)
+{
+  inst.b_read(bfs);
+}
+
+std::ostream& operator<<(std::ostream& os, const zelk_texture_model_instance& inst)
+{
+  os << inst.is_a() << ": ";
+  vsl_indent_inc(os);
+  inst.print_summary(os);
+  vsl_indent_dec(os);
+  return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const zelk_texture_model_instance* inst)
+{
+  if (inst)
+    return os << *inst;
+  return os << "No zelk_texture_model_instance defined.";
+}
+
+void vsl_print_summary(std::ostream& os, const zelk_texture_model_instance& inst)
+{
+  os << inst;
+}
