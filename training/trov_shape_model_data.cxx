@@ -78,8 +78,8 @@ bool is_key(const std::string& w)
   return false;
 }
 
-//: The value of a word-valued key. It is the next word, except that when nothing but blanks or a
-// "//" comment follows the key on its line and the next word after that (comment lines skipped) is
+//: The value of a word-valued key. It is the next word, except that when nothing but blanks, or
+// blanks and a comment opened by the word "//", follow the key on its line and the next word after that (comment lines skipped) is
 // a key or does not exist, the value is empty and the input is left just after the key.
 std::string read_word_value(std::istream& is)
 {
@@ -101,8 +101,13 @@ std::string read_word_value(std::istream& is)
     is.get();
   }
   if (!rest_of_line_empty && is.peek() == '/') {
+    // The word "//" alone starts a comment; "//server/..." is a value.
     is.get();
-    rest_of_line_empty = is.peek() == '/';
+    if (is.peek() == '/') {
+      is.get();
+      const int c = is.peek();
+      rest_of_line_empty = c == std::char_traits<char>::eof() || std::isspace(c);
+    }
   }
 
   bool empty_value = false;

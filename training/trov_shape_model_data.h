@@ -10,9 +10,10 @@
 // ends with "/". Directories that begin with $(TSFPATH) are expanded from the environment variable
 // TSFPATH when read or set, and written back in that form while the variable's value prefixes them.
 //
-// A word-valued key with nothing (or only a "//" comment) after it on its line, followed by another
-// key or the end of the file, has the empty value, so that descriptions with empty names read back
-// as they were written. Everywhere else a value is the next word, as it always was.
+// A word-valued key with nothing (or only a comment opened by the word "//") after it on its line,
+// followed by another key or the end of the file, has the empty value, so that descriptions with
+// empty names read back as they were written. Everywhere else a value is the next word, as it
+// always was.
 
 #include <iosfwd>
 #include <string>

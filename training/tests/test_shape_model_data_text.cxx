@@ -288,6 +288,11 @@ const text_case cases[] = {
      EXPECT_EQ("", d.params_limiter());
      EXPECT_EQ(2, d.n_pixels());
    }},
+  {"network_directory", "image_dir: //server/share/\nmodel_name: m", true, "",
+   [](const trov_shape_model_data& d) {
+     EXPECT_EQ("//server/share/", d.image_dir());
+     EXPECT_EQ("m", d.model_name());
+   }},
   // Values on the next line still read as they always did.
   {"value_on_next_line", "model_name:\n\n  faces\nimage_format:\npng", true, "",
    [](const trov_shape_model_data& d) {
@@ -553,7 +558,7 @@ trov_shape_model_data full_description()
   d.set_parts_file("face");
   d.set_tri_file("face.tri");
   d.set_image_dir("/data/images/");
-  d.set_points_dir("/data/points/");
+  d.set_points_dir("\\\\server\\points\\");
   kesp_n_modes m;
   m.set(2, 30, 0.987654321);
   d.set_shape_modes(m);
