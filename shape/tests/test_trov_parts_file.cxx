@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -270,5 +273,30 @@ TEST_F(tsf_parts, missing_file_or_directory_warns_and_keeps_the_list)
               ::testing::internal::GetCapturedStderr());
     EXPECT_EQ(before, render(parts));
   }
+}
+TEST_F(tsf_parts, existing_file_that_cannot_be_opened_is_not_reported_as_loaded)
+{
+  // A socket exists and is not a directory, but cannot be opened as a file.
+  const std::string path = dir_ + "socket.parts";
+  ::unlink(path.c_str());
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof(addr.sun_path));
+  path.copy(addr.sun_path, path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)));
+
+  trov_parts parts;
+  parts.set_single_part(3);
+  const std::string before = render(parts);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(trov_read_tsf_parts(parts, dir_, "socket", true, true, false));
+  EXPECT_EQ("", ::testing::internal::GetCapturedStderr()); // it exists: no warning
+  EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+  EXPECT_EQ(before, render(parts));
+  ::close(fd);
+  ::unlink(path.c_str());
 }
 } // namespace
