@@ -73,6 +73,11 @@ void zelk_app_model_instance::set_model(const trov_app_model_base& model)
   release();
   model_ = m;
 
+  // A pose kept from a shape model whose aligner has another number of pose parameters would not
+  // fit this one: start afresh, from the model's default pose and mean.
+  if (sm.has_aligner() && !shape_inst_.pose().empty() &&
+      static_cast<int>(shape_inst_.pose().size()) != sm.aligner().nTransParams())
+    shape_inst_ = trov_shape_model_instance();
   shape_inst_.set_model(sm);
   // Parameters kept from a model of another size would not fit this one: start from its mean.
   const int n_s = sm.n_params();

@@ -56,7 +56,8 @@ class zelk_app_model_instance : public trov_app_model_instance_base
   // new clones of the combined model's cache and limiter (bound to the combined density). c is kept
   // when it already has as many elements as the combined model has parameters; otherwise it
   // becomes that many zeros and the instance is reset. Shape and texture parameters of another
-  // length than their models' become zeros of the right length.
+  // length than their models' become zeros of the right length, and poses of another length than
+  // the new aligners take become the models' default poses.
   void set_model(const trov_app_model_base& model) override;
   //: The model; "zelk_app_model_instance::model(): None defined." and abort when none.
   const zelk_app_model& model() const override;

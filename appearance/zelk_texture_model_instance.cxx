@@ -66,7 +66,13 @@ void zelk_texture_model_instance::set_model(const zelk_texture_model& model)
   delete sampler_;
   sampler_ = nullptr;
   model_ = &model;
-  shape_inst_.set_model(model.shape_model());
+  // A pose kept from a model whose aligner has another number of pose parameters would not fit
+  // this one: start afresh, from the model's default pose and mean.
+  const trov_shape_model& sm = model.shape_model();
+  if (sm.has_aligner() && !shape_inst_.pose().empty() &&
+      static_cast<int>(shape_inst_.pose().size()) != sm.aligner().nTransParams())
+    shape_inst_ = trov_shape_model_instance();
+  shape_inst_.set_model(sm);
   // Parameters kept from another model would not fit this one: start from its mean instead.
   const int n = model.n_params();
   if (static_cast<int>(shape_inst_.params().size()) != n)

@@ -48,7 +48,8 @@ class zelk_texture_model_instance
   //: Binds the instance to model (not owned; it must outlive the binding): the texture shape
   // instance is bound to the model's texture shape model, and a fresh clone of the region's sampler
   // (bound to the region) replaces the instance's sampler. Texture parameters of another length
-  // than the model's become zeros of the model's length.
+  // than the model's become zeros of the model's length, and a pose of another length than the
+  // model's aligner takes becomes the model's default pose.
   void set_model(const zelk_texture_model& model);
   //: The model; "zelk_texture_model_instance::model() No model defined." and abort when none.
   const zelk_texture_model& model() const;

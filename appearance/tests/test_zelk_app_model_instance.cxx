@@ -14,6 +14,8 @@
 #include <kesp_params_limiter.h>
 #include <kesp_vector_model.h>
 #include <kesp_vector_model_cache.h>
+#include <trov_align_abs_sum_1d.h>
+#include <trov_align_affine_2d.h>
 
 #include "zelk_app_model.h"
 #include "zelk_app_model_instance.h"
@@ -64,6 +66,34 @@ TEST_F(zelk_app_instance_test, binding_sizes_c_and_rebinding_resizes_it)
   inst.set_params(vec({0.1, 0.2, 0.3, 0.4, 0.5}));
   inst.set_model(large2.level);
   EXPECT_EQ(inst.params(), vec({0.1, 0.2, 0.3, 0.4, 0.5}));
+}
+
+TEST_F(zelk_app_instance_test, rebinding_to_aligners_of_other_pose_sizes_takes_their_default_poses)
+{
+  zelk_test_level similar(2, 1);
+  zelk_app_model_instance inst(similar.level);
+  inst.fit(zelk_test_image(), zelk_test_shape(5.0, 10.0, 10.0));
+  ASSERT_EQ(inst.pose().size(), 4u);
+  ASSERT_EQ(inst.texture_instance().pose().size(), 2u);
+
+  // The same model with an affine shape aligner (6 pose parameters) and a 1-parameter texture
+  // aligner.
+  zelk_test_level other(2, 1);
+  trov_align_affine_2d affine;
+  affine.setNormal(zelk_test_mean_shape());
+  other.shape_model.set_aligner(affine);
+  zelk_texture_model tm = other.level.texture_model();
+  trov_align_abs_sum_1d abs_sum;
+  abs_sum.setNormal(tm.shape_model().aligner().normal());
+  tm.shape_model().set_aligner(abs_sum);
+  other.level.set(other.shape_model, tm, other.level.model(), vec({2, 2}));
+
+  inst.set_model(other.level);
+  EXPECT_EQ(inst.pose(), other.shape_model.defaultPose());
+  EXPECT_EQ(inst.pose().size(), 6u);
+  EXPECT_EQ(inst.texture_instance().pose(), tm.shape_model().defaultPose());
+  inst.fit(zelk_test_image(), zelk_test_shape(5.0, 10.0, 10.0));
+  EXPECT_EQ(inst.params().size(), 3u);
 }
 
 TEST_F(zelk_app_instance_test, reset_goes_to_the_mean_with_the_default_texture_pose)
