@@ -142,6 +142,7 @@ TEST_F(zelk_app_instance_test, fit_of_one_example)
   expect_near(inst.points().vector(), target.vector(), 1e-6);
   // c is the projection of (2 b_s, b_t), and b_t is regenerated from it.
   expect_near(inst.params(), vec({0, 0, inst.texture_instance().params()[0]}), 1e-9);
+  EXPECT_GT(std::fabs(inst.params()[2]), 1e-3);
   EXPECT_EQ(inst.texture_instance().texture().vector().size(), 4u);
 
   // The same fit again gives the same result.

@@ -1,5 +1,6 @@
 // Tests of the texture model and the texture model instance.
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -123,13 +124,14 @@ TEST_F(zelk_texture_model_test, instance_samples_and_fits)
   ti.sample_and_fit(image, zelk_test_shape(4.0 * std::sqrt(2.0), 10.0, 10.0));
   ASSERT_EQ(ti.texture().vector().size(), 4u);
   // Corners (6,6), (14,6), (14,14), (6,14).
-  EXPECT_EQ(ti.texture().vector(), vnl_vector<double>({68, 108, 132, 92}));
+  EXPECT_EQ(ti.texture().vector(), vnl_vector<double>({77, 129, 181, 113}));
   EXPECT_EQ(ti.params().size(), 2u);
   EXPECT_EQ(ti.pose().size(), 2u);
   // The fitted texture reproduces the sample where the model can: the image-frame texture is
   // within the limits' reach of the sample and its mean matches.
   const vnl_vector<double>& fitted = ti.image_frame_texture();
-  EXPECT_NEAR(fitted.mean(), 100.0, 1e-6);
+  EXPECT_NEAR(fitted.mean(), 125.0, 1e-6);
+  EXPECT_GT(std::fabs(ti.params()[0]), 1e-3);
 
   // A residual of a texture the model holds exactly is zero.
   vnl_vector<double> r;

@@ -345,6 +345,6 @@ fenk_image_2d_of<vxl_byte> zelk_test_image()
   fenk_image_2d_of<vxl_byte> im(24, 24);
   for (unsigned j = 0; j < 24; ++j)
     for (unsigned i = 0; i < 24; ++i)
-      im.image()(i, j) = static_cast<vxl_byte>(20 + 5 * i + 3 * j);
+      im.image()(i, j) = static_cast<vxl_byte>(20 + 5 * i + 3 * j + (i * j) / 4);
   return im;
 }

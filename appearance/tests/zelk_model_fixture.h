@@ -112,7 +112,7 @@ struct zelk_test_level
 // mode); with per_level_shapes, one shape model per level and the level changers linked.
 zelk_mr_app_model zelk_test_mr_model(int n_levels, bool per_level_shapes, const std::string& name = "test");
 
-//: A 24 x 24 byte image whose pixel (i, j) is 20 + 5 i + 3 j.
+//: A 24 x 24 byte image whose pixel (i, j) is 20 + 5 i + 3 j + (i j) / 4 (integer division).
 fenk_image_2d_of<vxl_byte> zelk_test_image();
 
 #endif // zelk_model_fixture_h_
