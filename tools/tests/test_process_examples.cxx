@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,9 @@ class process_examples_test : public ::testing::Test
   static void SetUpTestSuite()
   {
     register_loaders();
-    set_dir = scratch_dir("loop_set");
+    // Each test may run in a process of its own, at the same time as the others: each process
+    // makes its own set.
+    set_dir = scratch_dir("loop_set_" + std::to_string(::getpid()));
     orvane_example_set_options options;
     options.dir = set_dir;
     options.n_examples = 6;
@@ -73,6 +76,7 @@ class process_examples_test : public ::testing::Test
   {
     delete model;
     model = nullptr;
+    std::filesystem::remove_all(set_dir);
   }
 
   //: Example k of the generated set under the points-file name name.
