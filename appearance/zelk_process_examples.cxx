@@ -8,6 +8,7 @@
 #include <vxl_config.h>
 
 #include <fenk_image_2d_of.h>
+#include <kesp_vector_model.h>
 #include <trov_marked_images.h>
 #include <trov_points.h>
 #include <trov_shape_model.h>
@@ -17,6 +18,7 @@
 #include "zelk_app_model_instance.h"
 #include "zelk_mr_app_model.h"
 #include "zelk_region_sampler.h"
+#include "zelk_region_to_sample.h"
 
 bool save_vector(const std::string& path, const vnl_vector<double>& v)
 {
@@ -34,6 +36,61 @@ std::string zelk_example_base_name(const std::string& points_file_name)
   if (points_file_name.size() < 4)
     return points_file_name;
   return points_file_name.substr(0, points_file_name.size() - 4);
+}
+
+namespace
+{
+//: Why the shape-style model m (of points of n_dims dimensions) cannot be used, or "".
+std::string unusable_shape_model(const trov_shape_model& m, int n_dims, const std::string& what)
+{
+  if (!m.has_model())
+    return what + " has no vector model";
+  if (!m.has_aligner())
+    return what + " has no aligner";
+  const trov_points& ref = m.reference_points();
+  if (ref.n_dims() != n_dims)
+    return what + " models " + std::to_string(ref.n_dims()) + "-d points, not " + std::to_string(n_dims) + "-d";
+  if (m.model().mean().size() != ref.vector().size())
+    return what + " has vectors of " + std::to_string(m.model().mean().size()) + " elements, its aligner's of " +
+           std::to_string(ref.vector().size());
+  return "";
+}
+} // namespace
+
+bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why)
+{
+  if (model.max_level() < model.min_level())
+  {
+    why = "the model has no levels";
+    return false;
+  }
+  const zelk_app_model& level = model.level(model.min_level());
+  const std::string name = "level " + std::to_string(model.min_level());
+  if (!level.shape_model_ptr())
+    why = name + " has no shape model";
+  else if (!level.has_model())
+    why = name + " has no combined model";
+  else if (!level.texture_model().has_region())
+    why = "the texture model of " + name + " has no sampling region";
+  else if (!level.texture_model().region().sampler())
+    why = "the sampling region of " + name + " has no sampler";
+  else if (!level.texture_model().region().has_control_points())
+    why = "the sampling region of " + name + " has no control points";
+  else
+  {
+    why = unusable_shape_model(level.shapeModel(), 2, "the shape model of " + name);
+    if (why.empty())
+      why = unusable_shape_model(level.texture_model().shape_model(), 1, "the texture model of " + name);
+    if (why.empty())
+    {
+      const int n_shape = level.shapeModel().n_points();
+      const int n_control = level.texture_model().region().controlPts().n_points();
+      if (n_shape != n_control)
+        why = "the shapes of " + name + " have " + std::to_string(n_shape) + " points, its sampling region " +
+              std::to_string(n_control);
+    }
+  }
+  return why.empty();
 }
 
 namespace
@@ -61,9 +118,10 @@ int process_examples(trov_marked_images& examples, trov_marked_images& marked_im
 {
   if (marked_images.size() <= 0)
     return 0;
-  if (model.max_level() < model.min_level())
+  std::string model_problem;
+  if (!zelk_model_can_fit(model, model_problem))
   {
-    std::cerr << "process_examples: the model has no levels; no example is processed.\n";
+    std::cerr << "process_examples: " << model_problem << "; no example is processed.\n";
     return marked_images.size();
   }
 

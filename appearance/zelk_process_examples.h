@@ -23,6 +23,14 @@ bool save_vector(const std::string& path, const vnl_vector<double>& v);
 // a name of fewer than four characters is used whole.
 std::string zelk_example_base_name(const std::string& points_file_name);
 
+//: True when the lowest level of model holds everything the fit of an example needs: a shape model
+// of 2-d points (vector model and aligner, of one size), a combined model, and a texture model (a
+// model of 1-d texture vectors with its aligner, of one size) whose region has a sampler and as
+// many control points as the shape model's shapes. Otherwise false, with the reason in why. A model
+// file may name no object ("VSL_NULL_PTR") for any of these parts and still be read; fitting it
+// would stop the program.
+bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why);
+
 //: Fits one appearance model instance, bound to the lowest level of model, to every example and
 // writes its parameters to prefix + base name + ".b_shape" (shape parameters), ".b_tex" (texture
 // parameters) and ".b_app" (combined appearance parameters); the prefix is joined without a
@@ -39,7 +47,8 @@ std::string zelk_example_base_name(const std::string& points_file_name);
 // or an image of another number of planes than the model samples, or one whose fit throws a
 // sampling exception (these print "Unable to process example <points file> : <reason>" on
 // std::cerr and write no files), and one whose files could not all be written. A training set
-// without examples processes nothing; a model without levels processes none of them.
+// without examples processes nothing; a model that zelk_model_can_fit refuses processes none of
+// them ("process_examples: <reason>; no example is processed." on std::cerr).
 //
 // Returns the number of examples that could not be processed (0 when all succeeded).
 int process_examples(trov_marked_images& examples, trov_marked_images& marked_images,

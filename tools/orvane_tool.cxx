@@ -84,9 +84,10 @@ int orvane_main(int argc, char** argv)
     return 1;
   }
   bfs.close();
-  if (model.max_level() < model.min_level())
+  std::string model_problem;
+  if (!zelk_model_can_fit(model, model_problem))
   {
-    std::cerr << "Failed to read model from " << model_path << " : the model has no levels." << std::endl;
+    std::cerr << "Failed to read model from " << model_path << " : " << model_problem << '.' << std::endl;
     return 1;
   }
 

@@ -19,7 +19,9 @@ void register_loaders();
 // fits the model to every example and writes the parameter files. Returns the exit status: 0 when
 // every example was processed, 1 when the description or the model cannot be read or some example
 // could not be processed. Either option empty prints the usage and the option list and exits with
-// status -1.
+// status -1. A model file that cannot be read whole, or whose lowest level lacks a part the fit
+// needs (zelk_model_can_fit), prints "Failed to read model from <path>" and gives 1 before any
+// example is processed.
 int orvane_main(int argc, char** argv);
 
 #endif // orvane_tool_h_

@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <trov_shape_model_data.h>
+#include <zelk_app_model.h>
 #include <zelk_mr_app_model.h>
+#include <zelk_texture_model.h>
+#include <zelk_triangles_to_sample.h>
+
+#include <orvane_tool.h>
 
 #include "orvane_test_util.h"
 
@@ -227,6 +232,53 @@ TEST(orvane_command_line, model_without_levels_is_refused)
   EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n");
   EXPECT_EQ(r.err, "Failed to read model from models/face.qmd : the model has no levels.\n");
   EXPECT_TRUE(no_output_files(set + "/out"));
+}
+
+TEST(orvane_command_line, model_whose_first_level_lacks_a_part_of_the_fit_is_refused)
+{
+  register_loaders();
+  const struct
+  {
+    const char* why;
+    void (*spoil)(zelk_app_model&);
+  } cases[] = {
+      {"the texture model of level 0 has no sampling region",
+       [](zelk_app_model& level) {
+         zelk_texture_model t;
+         t.shape_model() = level.texture_model().shape_model();
+         level.texture_model() = t;
+       }},
+      {"the sampling region of level 0 has no sampler",
+       [](zelk_app_model& level) {
+         const zelk_triangles_to_sample& old =
+             dynamic_cast<const zelk_triangles_to_sample&>(level.texture_model().region());
+         zelk_triangles_to_sample region;
+         region.set_triangles(old.triangles());
+         region.setControlPts(old.controlPts());
+         zelk_texture_model t;
+         t.set(level.texture_model().shape_model(), region);
+         level.texture_model() = t;
+       }},
+      {"level 0 has no combined model",
+       [](zelk_app_model& level) {
+         zelk_app_model bare;
+         bare.texture_model() = level.texture_model();
+         level = bare;
+       }},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string set = fresh_set("model_lacks_part");
+    zelk_mr_app_model model;
+    ASSERT_TRUE(model.read_from_file(set + "/models/face.qmd"));
+    c.spoil(model.level(0));
+    ASSERT_TRUE(model.write_to_file(set + "/models/face.qmd"));
+    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+    EXPECT_EQ(r.status, 1) << c.why;
+    EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n") << c.why;
+    EXPECT_EQ(r.err, std::string("Failed to read model from models/face.qmd : ") + c.why + ".\n") << c.why;
+    EXPECT_TRUE(no_output_files(set + "/out")) << c.why;
+  }
 }
 
 TEST(orvane_command_line, output_directory_that_does_not_exist_fails_every_save_and_the_run)

@@ -267,6 +267,22 @@ TEST_F(process_examples_test, a_set_without_examples_processes_nothing)
   EXPECT_TRUE(ex.log.empty());
 }
 
+TEST_F(process_examples_test, a_model_whose_lowest_level_lacks_a_part_processes_no_example)
+{
+  orvane_fake_examples ex;
+  add(ex, 0, "a.pts");
+  zelk_mr_app_model spoilt(*model);
+  zelk_app_model bare;
+  bare.texture_model() = spoilt.level(0).texture_model();
+  spoilt.level(0) = bare;
+  spoilt.link_levels();
+  std::string out, err;
+  EXPECT_EQ(run(ex, ex, spoilt, scratch_dir("loop_no_combined") + "/", out, err), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "process_examples: level 0 has no combined model; no example is processed.\n");
+  EXPECT_TRUE(ex.log.empty());
+}
+
 TEST_F(process_examples_test, a_model_without_levels_processes_no_example)
 {
   orvane_fake_examples ex;
