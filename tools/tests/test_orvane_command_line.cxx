@@ -138,6 +138,16 @@ TEST(orvane_command_line, either_option_missing_or_empty_prints_the_usage_and_en
   }
 }
 
+TEST(orvane_command_line, help_switch_prints_the_option_list_and_ends_with_one)
+{
+  const std::string set = fresh_set("help");
+  const run_result r = run_orvane(set, {"-?"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("Usage: orvane [-i string] [-d string] \n", 0), 0u) << r.err;
+  EXPECT_TRUE(no_output_files(set + "/out"));
+}
+
 TEST(orvane_command_line, description_that_cannot_be_loaded_is_named_as_opened)
 {
   const std::string dir = scratch_dir("no_description");
