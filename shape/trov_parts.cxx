@@ -8,10 +8,8 @@
 #include <set>
 #include <string>
 
-#include <vsl/vsl_b_read_block_old.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
-#include <vsl/vsl_block_binary.h>
 #include <vsl/vsl_indent.h>
 #include <vsl/vsl_vector_io.h>
 
@@ -156,85 +154,18 @@ void vsl_print_summary(std::ostream& os, const trov_part& p) { p.print_summary(o
 
 void vsl_b_write(vsl_b_ostream& bfs, const std::vector<trov_part>& parts)
 {
-  const short version = 2;
-  vsl_b_write(bfs, version);
-  const unsigned n = static_cast<unsigned>(parts.size());
-  vsl_b_write(bfs, n);
-  if (n == 0)
-    return;
-  vsl_b_write(bfs, false); // the records follow one by one
-  for (const trov_part& p : parts)
-    p.b_write(bfs);
+  vsl_b_write<trov_part>(bfs, parts);
 }
-
-namespace
-{
-void list_error(vsl_b_istream& bfs, const std::string& problem)
-{
-  std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
-            << "           " << problem << '\n';
-  vsl_detail::set_bad(bfs);
-}
-} // namespace
 
 void vsl_b_read(vsl_b_istream& bfs, std::vector<trov_part>& parts)
 {
-  if (!bfs)
-    return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1 && version != 2)
-  {
-    list_error(bfs, "Unknown version number " + std::to_string(version));
-    return;
-  }
-  unsigned n = 0;
-  vsl_b_read(bfs, n);
-  if (!bfs)
-    return;
-  std::vector<trov_part> read;
-  if (n > 0)
-  {
-    // A part record takes at least 8 bytes (version, empty index list, three ints, empty name).
-    if (!bfs.can_hold(n, 8))
-    {
-      list_error(bfs, "Stored length " + std::to_string(n) + " is more than the stream holds");
-      return;
-    }
-    if (version == 2)
-    {
-      if (!vsl_block_binary_read_confirm_specialisation(bfs, false))
-        return;
-    }
-    else
-      vsl_b_read_block_old_deprecation_notice();
-    for (unsigned i = 0; i < n; ++i)
-    {
-      trov_part p;
-      p.b_read(bfs);
-      if (!bfs)
-        return;
-      read.push_back(p);
-    }
-  }
-  parts.swap(read);
+  // A part record takes at least 8 bytes (version, empty index list, three ints, empty name).
+  vsl_b_read_record_list(bfs, parts, 8);
 }
 
 void vsl_print_summary(std::ostream& os, const std::vector<trov_part>& parts)
 {
-  os << vsl_indent() << "Vector length: " << parts.size() << '\n';
-  for (std::size_t i = 0; i < parts.size() && i < 5; ++i)
-  {
-    os << vsl_indent() << ' ' << i << ": ";
-    vsl_indent_inc(os);
-    parts[i].print_summary(os);
-    os << '\n';
-    vsl_indent_dec(os);
-  }
-  if (parts.size() > 5)
-    os << vsl_indent() << " ...\n";
+  vsl_print_summary<trov_part>(os, parts);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,13 +4,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <ostream>
-#include <string>
 
 #include <vgl/vgl_vector_2d.h>
-#include <vsl/vsl_b_read_block_old.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
-#include <vsl/vsl_block_binary.h>
+#include <vsl/vsl_vector_io.h>
 
 void lirn_tri_coord::set(double x, double y, const std::vector<vgl_point_2d<double>>& points, int a, int b, int c,
                          int tri)
@@ -78,76 +76,18 @@ void vsl_b_read(vsl_b_istream& bfs, lirn_tri_coord& c)
 
 void vsl_b_write(vsl_b_ostream& bfs, const std::vector<lirn_tri_coord>& table)
 {
-  const short version = 2;
-  vsl_b_write(bfs, version);
-  const unsigned n = static_cast<unsigned>(table.size());
-  vsl_b_write(bfs, n);
-  if (n == 0)
-    return;
-  vsl_b_write(bfs, false); // the entries follow one by one
-  for (const lirn_tri_coord& c : table)
-    vsl_b_write(bfs, c);
+  vsl_b_write<lirn_tri_coord>(bfs, table);
 }
-
-namespace
-{
-void list_error(vsl_b_istream& bfs, const std::string& problem)
-{
-  std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
-            << "           " << problem << '\n';
-  vsl_detail::set_bad(bfs);
-}
-} // namespace
 
 void vsl_b_read(vsl_b_istream& bfs, std::vector<lirn_tri_coord>& table)
 {
   if (!bfs)
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
+  // Every entry takes at least 16 bytes: four ints of one byte or more and three floats.
+  vsl_b_read_record_list(bfs, table, 16);
+  // A truncated table is damage, not a shorter table.
   if (!bfs)
-    return;
-  if (version != 1 && version != 2)
-  {
-    list_error(bfs, "Unknown version number " + std::to_string(version));
-    return;
-  }
-  unsigned n = 0;
-  vsl_b_read(bfs, n);
-  if (!bfs)
-    return;
-  std::vector<lirn_tri_coord> read;
-  if (n > 0)
-  {
-    // Every entry takes at least 16 bytes: four ints of one byte or more and three floats.
-    if (!bfs.can_hold(n, 16))
-    {
-      list_error(bfs, "Stored length " + std::to_string(n) + " is more than the stream holds");
-      return;
-    }
-    if (version == 2)
-    {
-      if (!vsl_block_binary_read_confirm_specialisation(bfs, false))
-        return;
-    }
-    else
-      vsl_b_read_block_old_deprecation_notice();
-    if (bfs.bytes_left() >= 0) // the stream holds them all (checked above)
-      read.reserve(n);
-    for (unsigned i = 0; i < n; ++i)
-    {
-      lirn_tri_coord c;
-      vsl_b_read(bfs, c);
-      if (!bfs)
-      {
-        // A truncated table is damage, not a shorter table.
-        vsl_detail::set_bad(bfs);
-        return;
-      }
-      read.push_back(c);
-    }
-  }
-  table.swap(read);
+    vsl_detail::set_bad(bfs);
 }
 
 bool lirn_tri_coords_in_range(const std::vector<lirn_tri_coord>& table, int n_points)

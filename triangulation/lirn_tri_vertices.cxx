@@ -8,10 +8,9 @@
 #include <istream>
 #include <ostream>
 
-#include <vsl/vsl_b_read_block_old.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
-#include <vsl/vsl_block_binary.h>
+#include <vsl/vsl_vector_io.h>
 
 // ---------------------------------------------------------------------------------------------
 // Text form
@@ -90,76 +89,18 @@ void vsl_b_read(vsl_b_istream& bfs, lirn_tri_vertices& t)
 
 void vsl_b_write(vsl_b_ostream& bfs, const std::vector<lirn_tri_vertices>& list)
 {
-  const short version = 2;
-  vsl_b_write(bfs, version);
-  const unsigned n = static_cast<unsigned>(list.size());
-  vsl_b_write(bfs, n);
-  if (n == 0)
-    return;
-  vsl_b_write(bfs, false); // the triangles follow one by one
-  for (const lirn_tri_vertices& t : list)
-    vsl_b_write(bfs, t);
+  vsl_b_write<lirn_tri_vertices>(bfs, list);
 }
-
-namespace
-{
-void list_error(vsl_b_istream& bfs, const std::string& problem)
-{
-  std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
-            << "           " << problem << '\n';
-  vsl_detail::set_bad(bfs);
-}
-} // namespace
 
 void vsl_b_read(vsl_b_istream& bfs, std::vector<lirn_tri_vertices>& list)
 {
   if (!bfs)
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
+  // Every triangle takes at least three bytes.
+  vsl_b_read_record_list(bfs, list, 3);
+  // A truncated list is damage, not a shorter list.
   if (!bfs)
-    return;
-  if (version != 1 && version != 2)
-  {
-    list_error(bfs, "Unknown version number " + std::to_string(version));
-    return;
-  }
-  unsigned n = 0;
-  vsl_b_read(bfs, n);
-  if (!bfs)
-    return;
-  std::vector<lirn_tri_vertices> read;
-  if (n > 0)
-  {
-    // Every triangle takes at least three bytes.
-    if (!bfs.can_hold(n, 3))
-    {
-      list_error(bfs, "Stored length " + std::to_string(n) + " is more than the stream holds");
-      return;
-    }
-    if (version == 2)
-    {
-      if (!vsl_block_binary_read_confirm_specialisation(bfs, false))
-        return;
-    }
-    else
-      vsl_b_read_block_old_deprecation_notice();
-    if (bfs.bytes_left() >= 0) // the stream holds them all (checked above)
-      read.reserve(n);
-    for (unsigned i = 0; i < n; ++i)
-    {
-      lirn_tri_vertices t;
-      vsl_b_read(bfs, t);
-      if (!bfs)
-      {
-        // A truncated list is damage, not a shorter list.
-        vsl_detail::set_bad(bfs);
-        return;
-      }
-      read.push_back(t);
-    }
-  }
-  list.swap(read);
+    vsl_detail::set_bad(bfs);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,13 +1,9 @@
 #include "ozb_chord.h"
 
-#include <cstddef>
-#include <iostream>
 #include <ostream>
-#include <string>
 
 #include <vsl/vsl_binary_io.h>
-#include <vsl/vsl_block_binary.h>
-#include <vsl/vsl_indent.h>
+#include <vsl/vsl_vector_io.h>
 
 void ozb_chord::b_write(vsl_b_ostream& bfs) const
 {
@@ -53,98 +49,16 @@ void vsl_print_summary(std::ostream& os, const ozb_chord& c)
 
 void vsl_b_write(vsl_b_ostream& bfs, const std::vector<ozb_chord>& chords)
 {
-  const short version = 2;
-  vsl_b_write(bfs, version);
-  const unsigned n = static_cast<unsigned>(chords.size());
-  vsl_b_write(bfs, n);
-  if (n == 0)
-    return;
-  vsl_b_write(bfs, false);  // the spans follow one by one
-  for (const ozb_chord& c : chords)
-    c.b_write(bfs);
+  vsl_b_write<ozb_chord>(bfs, chords);
 }
-
-namespace
-{
-void report_and_set_bad(vsl_b_istream& bfs, const std::string& problem)
-{
-  std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
-            << "           " << problem << '\n';
-  bfs.is().clear(std::ios::badbit);
-}
-
-// The older form of a list is still read; say so once per run.
-void old_form_notice()
-{
-  static bool told = false;
-  if (!told)
-  {
-    told = true;
-    std::cerr << "Function " << "vsl_b_read_block_old()" << " is deprecated." << std::endl;
-  }
-}
-} // namespace
 
 void vsl_b_read(vsl_b_istream& bfs, std::vector<ozb_chord>& chords)
 {
-  if (!bfs)
-    return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1 && version != 2)
-  {
-    report_and_set_bad(bfs, "Unknown version number " + std::to_string(version));
-    return;
-  }
-  unsigned n = 0;
-  vsl_b_read(bfs, n);
-  if (!bfs)
-    return;
-
-  std::vector<ozb_chord> read;
-  if (n > 0)
-  {
-    // Every span takes at least three bytes.
-    if (!bfs.can_hold(n, 3))
-    {
-      report_and_set_bad(bfs, "Stored length " + std::to_string(n) + " is more than the stream holds");
-      return;
-    }
-    if (version == 2)
-    {
-      if (!vsl_block_binary_read_confirm_specialisation(bfs, false))
-        return;
-    }
-    else
-    {
-      old_form_notice();
-    }
-    // Grow as the spans arrive, so that a damaged count cannot allocate ahead of the data.
-    for (unsigned i = 0; i < n; ++i)
-    {
-      ozb_chord c;
-      c.b_read(bfs);
-      if (!bfs)
-        return;
-      read.push_back(c);
-    }
-  }
-  chords.swap(read);
+  // Every span takes at least three bytes.
+  vsl_b_read_record_list(bfs, chords, 3);
 }
 
 void vsl_print_summary(std::ostream& os, const std::vector<ozb_chord>& chords)
 {
-  os << vsl_indent() << "Vector length: " << chords.size() << std::endl;
-  for (std::size_t i = 0; i < chords.size() && i < 5; ++i)
-  {
-    os << vsl_indent() << ' ' << i << ": ";
-    vsl_indent_inc(os);
-    vsl_print_summary(os, chords[i]);
-    os << std::endl;
-    vsl_indent_dec(os);
-  }
-  if (chords.size() > 5)
-    os << vsl_indent() << " ...\n";
+  vsl_print_summary<ozb_chord>(os, chords);
 }

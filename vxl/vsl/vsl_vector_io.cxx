@@ -1,5 +1,45 @@
 #include <vsl/vsl_vector_io.h>
 
+#include <iostream>
+
+namespace vsl_detail
+{
+vector_record_head read_vector_record_head(vsl_b_istream& is, short newest_version, std::size_t min_bytes_each)
+{
+  vector_record_head head;
+  if (!is)
+    return head;
+  short ver = 0;
+  vsl_b_read(is, ver);
+  std::size_t n = 0;
+  vsl_b_read(is, n);
+  if (!is)
+    return head;
+  if (ver < 1 || ver > newest_version)
+  {
+    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
+              << "           Unknown version number " << ver << '\n';
+    set_bad(is);
+    return head;
+  }
+  if (n != 0 && !is.can_hold(n, min_bytes_each))
+  {
+    if (is.bytes_left() >= 0)
+    {
+      std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
+                << "           Stored length " << n << " is more than the stream holds\n";
+      set_bad(is);
+      return head;
+    }
+    head.growing = true;
+  }
+  head.read_on = true;
+  head.n = n;
+  head.old_form = (ver == 1);
+  return head;
+}
+} // namespace vsl_detail
+
 void vsl_b_write(vsl_b_ostream& os, const std::vector<bool>& v)
 {
   const short version_no = 1;
@@ -12,31 +52,12 @@ void vsl_b_write(vsl_b_ostream& os, const std::vector<bool>& v)
 
 void vsl_b_read(vsl_b_istream& is, std::vector<bool>& v)
 {
-  if (!is)
+  const vsl_detail::vector_record_head head = vsl_detail::read_vector_record_head(is, 1, 1);
+  if (!head.read_on)
     return;
-  short ver = 0;
-  vsl_b_read(is, ver);
-  std::size_t n = 0;
-  vsl_b_read(is, n);
-  if (!is)
-    return;
-  if (ver != 1)
-  {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
-              << "           Unknown version number " << ver << '\n';
-    vsl_detail::set_bad(is);
-    return;
-  }
-  if (!is.can_hold(n, 1) && is.bytes_left() >= 0)
-  {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
-              << "           Stored length " << n << " is more than the stream holds\n";
-    vsl_detail::set_bad(is);
-    return;
-  }
   // Read into a temporary that grows with the data, so the vector is unchanged by a truncated record.
   std::vector<bool> tmp;
-  for (std::size_t i = 0; i < n; ++i)
+  for (std::size_t i = 0; i < head.n; ++i)
   {
     bool b = false;
     vsl_b_read(is, b);

@@ -14,6 +14,10 @@
 // hold is refused the same way (when the stream cannot tell its size the vector grows as data arrives).
 // Otherwise the vector is resized to the stored size before the elements are read into it.
 //
+// Lists of classes with their own records whose lists were only ever written in version 2 are read
+// with vsl_b_read_record_list: versions 1 and 2 only, a smallest record size per element given by the
+// caller, and the list left as it was when reading fails.
+//
 // std::vector<bool> has its own record: short 1; the size; then one bool per element, no flag.
 //
 // Summary: indentation, "Vector length: " n and a line end; for each of the first 5 elements the
@@ -37,6 +41,25 @@ void vsl_print_summary(std::ostream& os, const std::vector<bool>& v);
 
 namespace vsl_detail
 {
+//: The head of a vector record: version and element count, read and checked.
+struct vector_record_head
+{
+  //: False when nothing more is to be read: the stream had failed, or the head was refused (the
+  // message is written and the stream is bad).
+  bool read_on = false;
+  std::size_t n = 0;
+  //: Version 1: the elements follow without a form flag.
+  bool old_form = false;
+  //: The stream cannot tell its size and n elements may be more than it holds: read them as they
+  // arrive instead of sizing the vector first.
+  bool growing = false;
+};
+
+//: Reads the version and the count of a vector record. Versions 1 to newest_version are accepted;
+// another writes the "Unknown version number" message and puts the stream into its bad state, as
+// does a count of elements of at least min_bytes_each bytes that the stream is known not to hold.
+vector_record_head read_vector_record_head(vsl_b_istream& is, short newest_version, std::size_t min_bytes_each);
+
 //: Generic elements, stream size unknown: grow v in bounded steps while reading the records.
 template <class T>
 void read_vector_growing(vsl_b_istream& is, std::vector<T>& v, std::size_t n, bool old_form)
@@ -69,46 +92,50 @@ void vsl_b_write(vsl_b_ostream& os, const std::vector<T>& v)
 template <class T>
 void vsl_b_read(vsl_b_istream& is, std::vector<T>& v)
 {
-  if (!is)
+  const vsl_detail::vector_record_head head =
+      vsl_detail::read_vector_record_head(is, 3, vsl_detail::block_min_bytes<T>::value);
+  if (!head.read_on)
     return;
-  short ver = 0;
-  vsl_b_read(is, ver);
-  std::size_t n = 0;
-  vsl_b_read(is, n);
-  if (!is)
-    return;
-  if (ver < 1 || ver > 3)
-  {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
-              << "           Unknown version number " << ver << '\n';
-    vsl_detail::set_bad(is);
-    return;
-  }
-  if (n == 0)
+  if (head.n == 0)
   {
     v.clear();
     return;
   }
-  const bool old_form = (ver == 1);
-  if (!is.can_hold(n, vsl_detail::block_min_bytes<T>::value))
+  if (head.growing)
   {
-    if (is.bytes_left() >= 0)
-    {
-      std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
-                << "           Stored length " << n << " is more than the stream holds\n";
-      vsl_detail::set_bad(is);
-      return;
-    }
-    if (old_form)
+    if (head.old_form)
       vsl_b_read_block_old_deprecation_notice();
-    vsl_detail::read_vector_growing(is, v, n, old_form);
+    vsl_detail::read_vector_growing(is, v, head.n, head.old_form);
     return;
   }
-  v.resize(n);
-  if (old_form)
-    vsl_b_read_block_old(is, &v.front(), n);
+  v.resize(head.n);
+  if (head.old_form)
+    vsl_b_read_block_old(is, &v.front(), head.n);
   else
-    vsl_block_binary_read(is, &v.front(), n);
+    vsl_block_binary_read(is, &v.front(), head.n);
+}
+
+//: Reader of the list records of classes whose lists were written as version 2 only: the record of
+// vsl_b_write(std::vector<T>) with versions 1 and 2 accepted (version 3 is refused as unknown).
+// Every element's record takes at least min_bytes_each bytes, so that a damaged count is refused
+// before anything is allocated. The elements are read into a list that grows as they arrive; the
+// vector takes them only when all were read, and is left as it was on any failure.
+template <class T>
+void vsl_b_read_record_list(vsl_b_istream& is, std::vector<T>& v, std::size_t min_bytes_each)
+{
+  const vsl_detail::vector_record_head head = vsl_detail::read_vector_record_head(is, 2, min_bytes_each);
+  if (!head.read_on)
+    return;
+  std::vector<T> read;
+  if (head.n != 0)
+  {
+    if (head.old_form)
+      vsl_b_read_block_old_deprecation_notice();
+    vsl_detail::read_vector_growing(is, read, head.n, head.old_form);
+    if (!is)
+      return;
+  }
+  v.swap(read);
 }
 
 template <class T>

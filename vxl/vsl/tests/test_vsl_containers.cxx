@@ -244,6 +244,59 @@ TEST(vsl_vector, huge_count_on_unseekable_stream_stops_at_end_of_data)
   }
 }
 
+// Lists of records read with versions 1 and 2 only, a smallest record size per element, and the
+// list kept as it was on any failure.
+TEST(vsl_record_list, reads_versions_1_and_2_and_keeps_the_list_on_failure)
+{
+  struct list_case
+  {
+    const char* what;
+    std::string record;
+    std::size_t min_bytes_each;
+    bool read;                 // the list is replaced
+    std::ios::iostate state;   // the stream's state afterwards
+    const char* message;       // start of the error-stream text
+  };
+  const std::vector<list_case> cases = {
+      {"version 2", bytes({0x82, 0x82, 0x00, 0x81, 0x61, 0x80}), 1, true, std::ios::goodbit, ""},
+      {"version 1, no flag", bytes({0x81, 0x82, 0x81, 0x61, 0x80}), 1, true, std::ios::goodbit, ""},
+      {"empty", bytes({0x82, 0x80}), 100, true, std::ios::goodbit, ""},
+      {"version 3", bytes({0x83, 0x82, 0x00, 0x81, 0x61, 0x80}), 1, false, std::ios::badbit,
+       "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n           Unknown version number 3\n"},
+      {"flag true", bytes({0x82, 0x82, 0xff, 0x81, 0x61, 0x80}), 1, false, std::ios::badbit,
+       "I/O ERROR: vsl_block_binary_read()\n"},
+      {"truncated in the second element", bytes({0x82, 0x82, 0x00, 0x81, 0x61, 0x82, 0x62}), 1, false,
+       std::ios::eofbit | std::ios::failbit, ""},
+      // 20000 elements: accepted at one byte each (and then missing), refused at four bytes each.
+      {"count at one byte each", bytes({0x82, 0x20, 0x1c, 0x81, 0x00, 0x81, 0x61}), 1, false,
+       std::ios::eofbit | std::ios::failbit, ""},
+      {"count at four bytes each", bytes({0x82, 0x20, 0x1c, 0x81, 0x00, 0x81, 0x61}), 4, false, std::ios::badbit,
+       "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
+       "           Stored length 20000 is more than the stream holds\n"},
+  };
+  for (const list_case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    vsl_test_input in(c.record);
+    std::vector<std::string> v{"x", "y", "z"};
+    CaptureStderr();
+    vsl_b_read_record_list(in.is, v, c.min_bytes_each);
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(in.ss.rdstate(), c.state);
+    if (c.read)
+      EXPECT_NE(v, (std::vector<std::string>{"x", "y", "z"}));
+    else
+      EXPECT_EQ(v, (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(err.substr(0, std::string(c.message).size()), c.message);
+  }
+  vsl_test_input in(bytes({0x81, 0x82, 0x81, 0x61, 0x80}));
+  std::vector<std::string> v;
+  CaptureStderr();
+  vsl_b_read_record_list(in.is, v, 1);
+  GetCapturedStderr();
+  EXPECT_EQ(v, (std::vector<std::string>{"a", ""}));
+}
+
 TEST(vsl_vector, summary)
 {
   std::ostringstream os;
