@@ -2,59 +2,18 @@
 
 #include <cmath>
 #include <vil/vil_pixel_cast.h>
+#include <vnl/vnl_erf.h>
 #include <vxl_config.h>
 
 namespace
 {
-// Log of the gamma function (Lanczos form, accurate to about 1e-10 for x > 0).
-double log_gamma(double x)
-{
-  return std::log(2.50662827563479526904 + 225.525584619175212544 / x - 268.295973841304927459 / (x + 1) +
-                  80.9030806934622512966 / (x + 2) - 5.00757863970517583837 / (x + 3) +
-                  0.0114684895434781459556 / (x + 4)) +
-         (x - 0.5) * std::log(x + 4.65) - (x + 4.65);
-}
-
-// Regularised lower incomplete gamma function P(a, t), by its series for t < a + 1 and by a
-// continued fraction (modified Lentz) otherwise; both stop at a relative change of 3e-7.
-double incomplete_gamma_p(double a, double t)
-{
-  if (t <= 0) return 0.0;
-  if (t < a + 1) {
-    double ap = a, term = 1.0 / a, sum = term;
-    for (int n = 1; n <= 100; ++n) {
-      ap += 1;
-      term *= t / ap;
-      sum += term;
-      if (std::fabs(term) < std::fabs(sum) * 3e-7) break;
-    }
-    return sum * std::exp(-t + a * std::log(t) - log_gamma(a));
-  }
-  const double tiny = 1e-30;
-  double b = t + 1 - a, c = 1.0 / tiny, d = 1.0 / b, f = d;
-  for (int i = 1; i <= 100; ++i) {
-    const double an = i * (a - i);
-    b += 2;
-    d = an * d + b;
-    if (std::fabs(d) < tiny) d = tiny;
-    c = b + an / c;
-    if (std::fabs(c) < tiny) c = tiny;
-    d = 1.0 / d;
-    const double delta = d * c;
-    f *= delta;
-    if (std::fabs(delta - 1) < 3e-7) break;
-  }
-  return 1.0 - std::exp(-t + a * std::log(t) - log_gamma(a)) * f;
-}
-
-// Error function as P(1/2, x^2) with the sign of x. Beyond |x| = 10 the value is +-1 in double
-// precision; it is returned directly so that infinite arguments give +-1.
+// Error function (vnl_erf). Beyond |x| = 10 the value is +-1 in double precision; it is returned
+// directly so that infinite arguments (and squares that overflow) give +-1.
 double erf_p(double x)
 {
   if (x > 10) return 1.0;
   if (x < -10) return -1.0;
-  const double p = incomplete_gamma_p(0.5, x * x);
-  return x < 0 ? -p : p;
+  return vnl_erf(x);
 }
 
 // Applies the five taps to one line of n values (step s), writing n results (step d).
