@@ -1,8 +1,6 @@
 #include "trov_align_abs_sum_1d.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 
 #include "trov_align_util.h"
 
@@ -11,9 +9,7 @@ trov_align_abs_sum_1d::~trov_align_abs_sum_1d() = default;
 void trov_align_abs_sum_1d::calcTrans(vnl_vector<double>& trans, const trov_points& pts,
                                       const trov_points& target) const
 {
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_abs_sum_1d::calcTrans() ", n, target.n_points());
+  const int n = trov_align_check_sizes("trov_align_abs_sum_1d::calcTrans() ", pts, target);
   const double* x = pts.vector().data_block();
   const double* t = target.vector().data_block();
   double sx = 0.0, st = 0.0;
@@ -28,9 +24,7 @@ void trov_align_abs_sum_1d::calcTrans(vnl_vector<double>& trans, const trov_poin
 void trov_align_abs_sum_1d::calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts,
                                              const trov_points& target, const vnl_vector<double>& wts) const
 {
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_abs_sum_1d::calcTransWithWts() ", n, target.n_points());
+  const int n = trov_align_check_sizes("trov_align_abs_sum_1d::calcTransWithWts() ", pts, target);
   trov_align_check_wts("trov_align_abs_sum_1d::calcTransWithWts()", wts, n);
   const double* x = pts.vector().data_block();
   const double* t = target.vector().data_block();
@@ -44,14 +38,6 @@ void trov_align_abs_sum_1d::calcTransWithWts(vnl_vector<double>& trans, const tr
   trans[0] = sx > 0.0 ? st / sx : st;
 }
 
-static void trov_abs_sum_check_pose(const char* where, const vnl_vector<double>& trans)
-{
-  if (trans.size() == 1)
-    return;
-  std::cerr << where << " Require one transformation parameters. Given " << trans.size() << std::endl;
-  std::abort();
-}
-
 static void trov_abs_sum_scale(vnl_vector<double>& v, double s)
 {
   double* d = v.data_block();
@@ -62,26 +48,26 @@ static void trov_abs_sum_scale(vnl_vector<double>& v, double s)
 
 void trov_align_abs_sum_1d::applyTrans(trov_points& pts, const vnl_vector<double>& trans) const
 {
-  trov_abs_sum_check_pose("trov_align_abs_sum_1d::applyTrans", trans);
+  trov_align_check_pose_count("trov_align_abs_sum_1d::applyTrans", trans, 1, "one");
   trov_abs_sum_scale(pts.vector(), trans[0]);
 }
 
 void trov_align_abs_sum_1d::applyInvTrans(trov_points& pts, const vnl_vector<double>& trans) const
 {
-  trov_abs_sum_check_pose("trov_align_abs_sum_1d::applyInvTrans", trans);
+  trov_align_check_pose_count("trov_align_abs_sum_1d::applyInvTrans", trans, 1, "one");
   const double s = trans[0];
   trov_abs_sum_scale(pts.vector(), s != 0.0 ? 1.0 / s : 0.0);
 }
 
 trov_point trov_align_abs_sum_1d::applyToPt(const trov_point& pt, const vnl_vector<double>& trans) const
 {
-  trov_abs_sum_check_pose("trov_align_abs_sum_1d::applyToPt", trans);
+  trov_align_check_pose_count("trov_align_abs_sum_1d::applyToPt", trans, 1, "one");
   return trov_point(trans[0] * pt.x);
 }
 
 trov_point trov_align_abs_sum_1d::applyInvToPt(const trov_point& pt, const vnl_vector<double>& trans) const
 {
-  trov_abs_sum_check_pose("trov_align_abs_sum_1d::applyInvToPt", trans);
+  trov_align_check_pose_count("trov_align_abs_sum_1d::applyInvToPt", trans, 1, "one");
   const double s = trans[0];
   if (s == 0.0)  // as applyInvTrans: a pose without gain maps onto 0
     return trov_point(0.0);
@@ -118,30 +104,27 @@ void trov_align_abs_sum_1d::identityTrans(vnl_vector<double>& trans) const
 
 double trov_align_abs_sum_1d::scale(const vnl_vector<double>& trans) const
 {
-  if (trans.size() != 1) {
-    std::cerr << "trov_align_abs_sum_1d::scale() Require a 1 element vector." << std::endl;
-    std::abort();
-  }
+  trov_align_check_scale_pose("trov_align_abs_sum_1d::scale()", trans, 1);
   return trans[0];
 }
 
 void trov_align_abs_sum_1d::composeWithDelta(vnl_vector<double>& trans, const vnl_vector<double>& delta) const
 {
-  trov_abs_sum_check_pose("trov_align_abs_sum_1d::composeWithDelta", trans);
-  trov_abs_sum_check_pose("trov_align_abs_sum_1d::composeWithDelta", delta);
+  trov_align_check_pose_count("trov_align_abs_sum_1d::composeWithDelta", trans, 1, "one");
+  trov_align_check_pose_count("trov_align_abs_sum_1d::composeWithDelta", delta, 1, "one");
   trans[0] = (1.0 + delta[0]) * trans[0];
 }
 
 void trov_align_abs_sum_1d::compose(vnl_vector<double>& trans, const vnl_vector<double>& other) const
 {
-  trov_abs_sum_check_pose("trov_align_abs_sum_1d::compose", trans);
-  trov_abs_sum_check_pose("trov_align_abs_sum_1d::compose", other);
+  trov_align_check_pose_count("trov_align_abs_sum_1d::compose", trans, 1, "one");
+  trov_align_check_pose_count("trov_align_abs_sum_1d::compose", other, 1, "one");
   trans[0] = other[0] * trans[0];
 }
 
 void trov_align_abs_sum_1d::postCompose(vnl_vector<double>& trans, double s, trov_point /*t*/) const
 {
-  trov_abs_sum_check_pose("trov_align_abs_sum_1d::postCompose", trans);
+  trov_align_check_pose_count("trov_align_abs_sum_1d::postCompose", trans, 1, "one");
   trans[0] = s * trans[0];
 }
 
@@ -159,11 +142,5 @@ void trov_align_abs_sum_1d::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_abs_sum_1d::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_align_read_version(bfs, "trov_align_abs_sum_1d::b_read() "))
-    return;
-  trov_points_1d normal;
-  vsl_b_read(bfs, normal);
-  if (!bfs)
-    return;
-  normal_ = normal;
+  trov_align_read_normal(bfs, "trov_align_abs_sum_1d::b_read() ", normal_);
 }

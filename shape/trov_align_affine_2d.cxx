@@ -1,8 +1,6 @@
 #include "trov_align_affine_2d.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 
 #include "trov_align_util.h"
 
@@ -31,15 +29,8 @@ void trov_align_affine_2d::solve(vnl_vector<double>& trans, const double K[3][3]
 void trov_align_affine_2d::calcTrans(vnl_vector<double>& trans, const trov_points& pts,
                                      const trov_points& target) const
 {
-  trov_align_check_2d("trov_align_affine_2d::calcTrans()", pts);
-  trov_align_check_2d("trov_align_affine_2d::calcTrans()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_affine_2d::calcTrans() ", n, target.n_points());
-  const double* x = pts.vector().data_block();
-  const double* y = x + n;
-  const double* u = target.vector().data_block();
-  const double* v = u + n;
+  const auto [n, x, y, u, v] =
+      trov_align_pair("trov_align_affine_2d::calcTrans()", "trov_align_affine_2d::calcTrans() ", pts, target);
 
   double sxx = 0, sxy = 0, syy = 0, sx = 0, sy = 0, sux = 0, suy = 0, su = 0, svx = 0, svy = 0, sv = 0;
   for (int i = 0; i < n; ++i) {
@@ -64,16 +55,9 @@ void trov_align_affine_2d::calcTrans(vnl_vector<double>& trans, const trov_point
 void trov_align_affine_2d::calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts,
                                             const trov_points& target, const vnl_vector<double>& wts) const
 {
-  trov_align_check_2d("trov_align_affine_2d::calcTransWithWts()", pts);
-  trov_align_check_2d("trov_align_affine_2d::calcTransWithWts()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_affine_2d::calcTrans() ", n, target.n_points());
+  const auto [n, x, y, u, v] =
+      trov_align_pair("trov_align_affine_2d::calcTransWithWts()", "trov_align_affine_2d::calcTrans() ", pts, target);
   trov_align_check_wts("trov_align_affine_2d::calcTransWithWts()", wts, n);
-  const double* x = pts.vector().data_block();
-  const double* y = x + n;
-  const double* u = target.vector().data_block();
-  const double* v = u + n;
   const double* w = wts.data_block();
 
   double sw = 0, sxx = 0, sxy = 0, syy = 0, sx = 0, sy = 0, sux = 0, suy = 0, su = 0, svx = 0, svy = 0, sv = 0;
@@ -166,10 +150,7 @@ void trov_align_affine_2d::identityTrans(vnl_vector<double>& trans) const
 
 double trov_align_affine_2d::scale(const vnl_vector<double>& trans) const
 {
-  if (trans.size() != 6) {
-    std::cerr << "trov_align_affine_2d::scale() Require a 6 element vector." << std::endl;
-    std::abort();
-  }
+  trov_align_check_scale_pose("trov_align_affine_2d::scale()", trans, 6);
   const double d = std::fabs(trans[0] * trans[4] - trans[3] * trans[1]);
   return d > 0.0 ? std::sqrt(d) : 0.0;
 }
@@ -228,11 +209,5 @@ void trov_align_affine_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_affine_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_align_read_version(bfs, "trov_align_affine_2d::b_read() "))
-    return;
-  trov_points_2d normal;
-  vsl_b_read(bfs, normal);
-  if (!bfs)
-    return;
-  normal_ = normal;
+  trov_align_read_normal(bfs, "trov_align_affine_2d::b_read() ", normal_);
 }

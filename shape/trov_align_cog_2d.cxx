@@ -1,8 +1,5 @@
 #include "trov_align_cog_2d.h"
 
-#include <cstdlib>
-#include <iostream>
-
 #include "trov_align_util.h"
 
 trov_align_cog_2d::~trov_align_cog_2d() = default;
@@ -10,15 +7,8 @@ trov_align_cog_2d::~trov_align_cog_2d() = default;
 void trov_align_cog_2d::calcTrans(vnl_vector<double>& trans, const trov_points& pts,
                                   const trov_points& target) const
 {
-  trov_align_check_2d("trov_align_cog_2d::calcTrans()", pts);
-  trov_align_check_2d("trov_align_cog_2d::calcTrans()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_cog_2d::calcTrans() ", n, target.n_points());
-  const double* x = pts.vector().data_block();
-  const double* y = x + n;
-  const double* u = target.vector().data_block();
-  const double* v = u + n;
+  const auto [n, x, y, u, v] =
+      trov_align_pair("trov_align_cog_2d::calcTrans()", "trov_align_cog_2d::calcTrans() ", pts, target);
   double sx = 0.0, sy = 0.0;
   for (int i = 0; i < n; ++i) {
     sx += u[i] - x[i];
@@ -32,16 +22,9 @@ void trov_align_cog_2d::calcTrans(vnl_vector<double>& trans, const trov_points& 
 void trov_align_cog_2d::calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts,
                                          const trov_points& target, const vnl_vector<double>& wts) const
 {
-  trov_align_check_2d("trov_align_cog_2d::calcTransWithWts()", pts);
-  trov_align_check_2d("trov_align_cog_2d::calcTransWithWts()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_cog_2d::calcTransWithWts() ", n, target.n_points());
+  const auto [n, x, y, u, v] =
+      trov_align_pair("trov_align_cog_2d::calcTransWithWts()", "trov_align_cog_2d::calcTransWithWts() ", pts, target);
   trov_align_check_wts("trov_align_cog_2d::calcTransWithWts()", wts, n);
-  const double* x = pts.vector().data_block();
-  const double* y = x + n;
-  const double* u = target.vector().data_block();
-  const double* v = u + n;
   const double* w = wts.data_block();
   double W = 0.0, sx = 0.0, sy = 0.0;
   for (int i = 0; i < n; ++i) {
@@ -57,16 +40,9 @@ void trov_align_cog_2d::calcTransWithWts(vnl_vector<double>& trans, const trov_p
 void trov_align_cog_2d::calcTransWithWtMat(vnl_vector<double>& trans, const trov_points& pts,
                                            const trov_points& target, const vnl_matrix<double>* wt_mats) const
 {
-  trov_align_check_2d("trov_align_cog_2d::calcTransWithWtMat()", pts);
-  trov_align_check_2d("trov_align_cog_2d::calcTransWithWtMat()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_cog_2d::calcTransWithWtMat() ", n, target.n_points());
+  const auto [n, x, y, u, v] = trov_align_pair("trov_align_cog_2d::calcTransWithWtMat()",
+                                               "trov_align_cog_2d::calcTransWithWtMat() ", pts, target);
   trov_align_check_wt_mats("trov_align_cog_2d::calcTransWithWtMat()", wt_mats, n);
-  const double* x = pts.vector().data_block();
-  const double* y = x + n;
-  const double* u = target.vector().data_block();
-  const double* v = u + n;
   double s00 = 0, s01 = 0, s10 = 0, s11 = 0, g0 = 0, g1 = 0;
   for (int i = 0; i < n; ++i) {
     const vnl_matrix<double>& W = wt_mats[i];
@@ -156,10 +132,7 @@ void trov_align_cog_2d::identityTrans(vnl_vector<double>& trans) const
 
 double trov_align_cog_2d::scale(const vnl_vector<double>& trans) const
 {
-  if (trans.size() != 2) {
-    std::cerr << "trov_align_cog_2d::scale() Require a 2 element vector." << std::endl;
-    std::abort();
-  }
+  trov_align_check_scale_pose("trov_align_cog_2d::scale()", trans, 2);
   return 1.0;
 }
 
@@ -181,8 +154,7 @@ void trov_align_cog_2d::compose(vnl_vector<double>& trans, const vnl_vector<doub
 
 void trov_align_cog_2d::postCompose(vnl_vector<double>& /*trans*/, double /*s*/, trov_point /*t*/) const
 {
-  std::cerr << "trov_align_cog_2d::postCompose NYI" << std::endl;
-  std::abort();
+  trov_align_not_provided("trov_align_cog_2d::postCompose");
 }
 
 std::string trov_align_cog_2d::is_a() const { return "trov_align_cog_2d"; }
@@ -199,11 +171,5 @@ void trov_align_cog_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_cog_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_align_read_version(bfs, "trov_align_cog_2d::b_read() "))
-    return;
-  trov_points_2d normal;
-  vsl_b_read(bfs, normal);
-  if (!bfs)
-    return;
-  normal_ = normal;
+  trov_align_read_normal(bfs, "trov_align_cog_2d::b_read() ", normal_);
 }

@@ -1,8 +1,5 @@
 #include "trov_align_cog_rgb.h"
 
-#include <cstdlib>
-#include <iostream>
-
 #include "trov_align_util.h"
 
 trov_align_cog_rgb::~trov_align_cog_rgb() = default;
@@ -10,19 +7,12 @@ trov_align_cog_rgb::~trov_align_cog_rgb() = default;
 void trov_align_cog_rgb::calc_offsets(const trov_points& pts, const trov_points& target, double o[3],
                                       const char* where) const
 {
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error(where, n, target.n_points());
-  const std::size_t m = static_cast<std::size_t>(n) / 3;
+  const int n = trov_align_check_sizes(where, pts, target);
   o[0] = o[1] = o[2] = 0.0;
-  if (m == 0)
-    return;
-  const std::size_t stride = packed_rgb_ ? 3 : 1;
-  const std::size_t end = m * stride;
   const double* x = pts.vector().data_block();
   const double* t = target.vector().data_block();
-  for (std::size_t c = 0; c < 3; ++c) {
-    const std::size_t start = packed_rgb_ ? c : c * m;
+  auto offset = [&](std::size_t c, std::size_t start, std::size_t m, std::size_t stride) {
+    const std::size_t end = m * stride;
     const double* xc = x + start;
     const double* tc = t + start;
     double sx = 0.0, st = 0.0;
@@ -31,23 +21,20 @@ void trov_align_cog_rgb::calc_offsets(const trov_points& pts, const trov_points&
       st += tc[i];
     }
     o[c] = (st - sx) / m;
-  }
+  };
+  trov_align_for_channels(static_cast<std::size_t>(n), packed_rgb_, offset);
 }
 
 void trov_align_cog_rgb::apply_offsets(trov_points& pts, const double o[3]) const
 {
-  const std::size_t m = pts.vector().size() / 3;
-  if (m == 0)
-    return;
-  const std::size_t stride = packed_rgb_ ? 3 : 1;
-  const std::size_t end = m * stride;
   double* d = pts.vector().data_block();
-  for (std::size_t c = 0; c < 3; ++c) {
-    double* dc = d + (packed_rgb_ ? c : c * m);
-    const double oc = o[c];
+  auto shift = [&](std::size_t c, std::size_t start, std::size_t m, std::size_t stride) {
+    const std::size_t end = m * stride;
+    double* dc = d + start;
     for (std::size_t i = 0; i < end; i += stride)
-      dc[i] += oc;
-  }
+      dc[i] += o[c];
+  };
+  trov_align_for_channels(pts.vector().size(), packed_rgb_, shift);
 }
 
 void trov_align_cog_rgb::calcTrans(vnl_vector<double>& trans, const trov_points& pts,
@@ -64,43 +51,32 @@ void trov_align_cog_rgb::calcTrans(vnl_vector<double>& trans, const trov_points&
 void trov_align_cog_rgb::calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts,
                                           const trov_points& target, const vnl_vector<double>& /*wts*/) const
 {
-  std::cerr << "trov_align_cog_rgb::calcTransWithWts() Not yet implemented." << std::endl
-            << "Ignoring weights." << std::endl;
+  trov_align_ignoring_weights("trov_align_cog_rgb::calcTransWithWts()");
   calcTrans(trans, pts, target);
-}
-
-static void trov_cog_rgb_check_pose(const char* where, const vnl_vector<double>& trans)
-{
-  if (trans.size() == 3)
-    return;
-  std::cerr << where << " Require three transformation parameters. Given " << trans.size() << std::endl;
-  std::abort();
 }
 
 void trov_align_cog_rgb::applyTrans(trov_points& pts, const vnl_vector<double>& trans) const
 {
-  trov_cog_rgb_check_pose("trov_align_cog_rgb::applyTrans", trans);
+  trov_align_check_pose_count("trov_align_cog_rgb::applyTrans", trans, 3, "three");
   const double o[3] = {trans[0], trans[1], trans[2]};
   apply_offsets(pts, o);
 }
 
 void trov_align_cog_rgb::applyInvTrans(trov_points& pts, const vnl_vector<double>& trans) const
 {
-  trov_cog_rgb_check_pose("trov_align_cog_rgb::applyInvTrans", trans);
+  trov_align_check_pose_count("trov_align_cog_rgb::applyInvTrans", trans, 3, "three");
   const double o[3] = {-trans[0], -trans[1], -trans[2]};
   apply_offsets(pts, o);
 }
 
 trov_point trov_align_cog_rgb::applyToPt(const trov_point& /*pt*/, const vnl_vector<double>& /*trans*/) const
 {
-  std::cerr << "trov_align_cog_rgb::applyToPt() Probably called in wrong context." << std::endl;
-  return trov_point();
+  return trov_align_wrong_context("trov_align_cog_rgb::applyToPt()");
 }
 
 trov_point trov_align_cog_rgb::applyInvToPt(const trov_point& /*pt*/, const vnl_vector<double>& /*trans*/) const
 {
-  std::cerr << "trov_align_cog_rgb::applyInvToPt() Probably called in wrong context." << std::endl;
-  return trov_point();
+  return trov_align_wrong_context("trov_align_cog_rgb::applyInvToPt()");
 }
 
 void trov_align_cog_rgb::alignToNormal(trov_points& pts) const
@@ -116,21 +92,18 @@ void trov_align_cog_rgb::alignToNormal(trov_points& pts) const
 void trov_align_cog_rgb::setNormal(const trov_points& pts)
 {
   normal_.set(pts.vector());
-  const std::size_t m = normal_.vector().size() / 3;
-  if (m == 0)
-    return;
-  const std::size_t stride = packed_rgb_ ? 3 : 1;
-  const std::size_t end = m * stride;
   double* d = normal_.vector().data_block();
-  for (std::size_t c = 0; c < 3; ++c) {
-    double* dc = d + (packed_rgb_ ? c : c * m);
+  auto centre = [&](std::size_t /*c*/, std::size_t start, std::size_t m, std::size_t stride) {
+    const std::size_t end = m * stride;
+    double* dc = d + start;
     double s = 0.0;
     for (std::size_t i = 0; i < end; i += stride)
       s += dc[i];
     const double mean = s / m;
     for (std::size_t i = 0; i < end; i += stride)
       dc[i] -= mean;
-  }
+  };
+  trov_align_for_channels(normal_.vector().size(), packed_rgb_, centre);
 }
 
 void trov_align_cog_rgb::identityTrans(vnl_vector<double>& trans) const
@@ -141,10 +114,7 @@ void trov_align_cog_rgb::identityTrans(vnl_vector<double>& trans) const
 
 double trov_align_cog_rgb::scale(const vnl_vector<double>& trans) const
 {
-  if (trans.size() != 3) {
-    std::cerr << "trov_align_cog_rgb::scale() Require a 3 element vector." << std::endl;
-    std::abort();
-  }
+  trov_align_check_scale_pose("trov_align_cog_rgb::scale()", trans, 3);
   return 1.0;
 }
 
@@ -155,16 +125,15 @@ void trov_align_cog_rgb::composeWithDelta(vnl_vector<double>& trans, const vnl_v
 
 void trov_align_cog_rgb::compose(vnl_vector<double>& trans, const vnl_vector<double>& other) const
 {
-  trov_cog_rgb_check_pose("trov_align_cog_rgb::compose", trans);
-  trov_cog_rgb_check_pose("trov_align_cog_rgb::compose", other);
+  trov_align_check_pose_count("trov_align_cog_rgb::compose", trans, 3, "three");
+  trov_align_check_pose_count("trov_align_cog_rgb::compose", other, 3, "three");
   for (unsigned i = 0; i < 3; ++i)
     trans[i] += other[i];
 }
 
 void trov_align_cog_rgb::postCompose(vnl_vector<double>& /*trans*/, double /*s*/, trov_point /*t*/) const
 {
-  std::cerr << "trov_align_cog_rgb::postCompose NYI" << std::endl;
-  std::abort();
+  trov_align_not_provided("trov_align_cog_rgb::postCompose");
 }
 
 std::string trov_align_cog_rgb::is_a() const { return "trov_align_cog_rgb"; }

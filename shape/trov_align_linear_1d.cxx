@@ -7,27 +7,15 @@
 
 trov_align_linear_1d::~trov_align_linear_1d() = default;
 
-// Aborts unless the reference holds at least n values (the tangent-plane mode reads n of them).
-static void trov_linear_1d_check_normal(const char* where, const trov_points_1d& normal, int n)
-{
-  if (normal.vector().size() >= static_cast<std::size_t>(n))
-    return;
-  std::cerr << where << " normal() has " << normal.vector().size() << " values, " << n << " required."
-            << std::endl;
-  std::abort();
-}
-
 void trov_align_linear_1d::calc_ab(const trov_points& pts, const trov_points& target, double& a, double& b,
                                    const char* where) const
 {
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error(where, n, target.n_points());
+  const int n = trov_align_check_sizes(where, pts, target);
   const double* x = pts.vector().data_block();
   const double* t = target.vector().data_block();
   const double* tangent = nullptr;
   if (tangent_plane_ && n > 1) {
-    trov_linear_1d_check_normal(where, normal_, n);
+    trov_align_check_normal_size(where, normal_, static_cast<std::size_t>(n));  // the mode reads n of them
     tangent = normal_.vector().data_block();
   }
   trov_align_linear_fit(x, t, static_cast<std::size_t>(n), 1, tangent, &pts == &normal_, match_variance_, a, b);
@@ -46,9 +34,7 @@ void trov_align_linear_1d::calcTrans(vnl_vector<double>& trans, const trov_point
 void trov_align_linear_1d::calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts,
                                             const trov_points& target, const vnl_vector<double>& wts) const
 {
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_linear_1d::calcTransWithWts() ", n, target.n_points());
+  const int n = trov_align_check_sizes("trov_align_linear_1d::calcTransWithWts() ", pts, target);
   trans.set_size(2);
   const double* x = pts.vector().data_block();
   const double* t = target.vector().data_block();
@@ -89,55 +75,27 @@ void trov_align_linear_1d::calcTransWithWts(vnl_vector<double>& trans, const tro
   trans[1] = (Swxx * Swt - Swx * Swxt) / L;
 }
 
-static void trov_linear_1d_check_pose(const char* where, const vnl_vector<double>& trans)
-{
-  if (trans.size() == 2)
-    return;
-  std::cerr << where << " Require two transformation parameters. Given " << trans.size() << std::endl;
-  std::abort();
-}
-
-// Values x become x*(1/a) - b*(1/a); all 0 when a = 0.
-static void trov_linear_1d_inverse(vnl_vector<double>& v, double a, double b)
-{
-  double* d = v.data_block();
-  const std::size_t n = v.size();
-  if (a == 0.0) {
-    for (std::size_t i = 0; i < n; ++i)
-      d[i] = 0.0;
-    return;
-  }
-  const double ia = 1.0 / a;
-  const double c = b * ia;
-  for (std::size_t i = 0; i < n; ++i)
-    d[i] = d[i] * ia - c;
-}
-
 void trov_align_linear_1d::applyTrans(trov_points& pts, const vnl_vector<double>& trans) const
 {
-  trov_linear_1d_check_pose("trov_align_linear_1d::applyTrans", trans);
-  const double a = trans[0], b = trans[1];
-  double* d = pts.vector().data_block();
-  const std::size_t n = pts.vector().size();
-  for (std::size_t i = 0; i < n; ++i)
-    d[i] = a * d[i] + b;
+  trov_align_check_pose_count("trov_align_linear_1d::applyTrans", trans, 2, "two");
+  trov_align_linear_map(pts.vector().data_block(), pts.vector().size(), 1, trans[0], trans[1]);
 }
 
 void trov_align_linear_1d::applyInvTrans(trov_points& pts, const vnl_vector<double>& trans) const
 {
-  trov_linear_1d_check_pose("trov_align_linear_1d::applyInvTrans", trans);
-  trov_linear_1d_inverse(pts.vector(), trans[0], trans[1]);
+  trov_align_check_pose_count("trov_align_linear_1d::applyInvTrans", trans, 2, "two");
+  trov_align_linear_inverse(pts.vector().data_block(), pts.vector().size(), 1, trans[0], trans[1]);
 }
 
 trov_point trov_align_linear_1d::applyToPt(const trov_point& pt, const vnl_vector<double>& trans) const
 {
-  trov_linear_1d_check_pose("trov_align_linear_1d::applyToPt", trans);
+  trov_align_check_pose_count("trov_align_linear_1d::applyToPt", trans, 2, "two");
   return trov_point(trans[0] * pt.x + trans[1]);
 }
 
 trov_point trov_align_linear_1d::applyInvToPt(const trov_point& pt, const vnl_vector<double>& trans) const
 {
-  trov_linear_1d_check_pose("trov_align_linear_1d::applyInvToPt", trans);
+  trov_align_check_pose_count("trov_align_linear_1d::applyInvToPt", trans, 2, "two");
   const double a = trans[0];
   if (a == 0.0)  // as applyInvTrans: a pose without gain maps onto 0
     return trov_point(0.0);
@@ -148,7 +106,7 @@ void trov_align_linear_1d::alignToNormal(trov_points& pts) const
 {
   double a, b;
   calc_ab(normal_, pts, a, b, "trov_align_linear_1d::alignToNormal() ");
-  trov_linear_1d_inverse(pts.vector(), a, b);
+  trov_align_linear_inverse(pts.vector().data_block(), pts.vector().size(), 1, a, b);
 }
 
 void trov_align_linear_1d::setNormal(const trov_points& pts)
@@ -166,33 +124,29 @@ void trov_align_linear_1d::identityTrans(vnl_vector<double>& trans) const
 
 double trov_align_linear_1d::scale(const vnl_vector<double>& trans) const
 {
-  if (trans.size() != 2) {
-    std::cerr << "trov_align_linear_1d::scale() Require a 2 element vector." << std::endl;
-    std::abort();
-  }
+  trov_align_check_scale_pose("trov_align_linear_1d::scale()", trans, 2);
   return trans[0];
 }
 
 void trov_align_linear_1d::composeWithDelta(vnl_vector<double>& trans, const vnl_vector<double>& delta) const
 {
-  trov_linear_1d_check_pose("trov_align_linear_1d::composeWithDelta", trans);
-  trov_linear_1d_check_pose("trov_align_linear_1d::composeWithDelta", delta);
+  trov_align_check_pose_count("trov_align_linear_1d::composeWithDelta", trans, 2, "two");
+  trov_align_check_pose_count("trov_align_linear_1d::composeWithDelta", delta, 2, "two");
   trans[1] = delta[1] * trans[0] + trans[1];
   trans[0] = (1.0 + delta[0]) * trans[0];
 }
 
 void trov_align_linear_1d::compose(vnl_vector<double>& trans, const vnl_vector<double>& other) const
 {
-  trov_linear_1d_check_pose("trov_align_linear_1d::compose", trans);
-  trov_linear_1d_check_pose("trov_align_linear_1d::compose", other);
+  trov_align_check_pose_count("trov_align_linear_1d::compose", trans, 2, "two");
+  trov_align_check_pose_count("trov_align_linear_1d::compose", other, 2, "two");
   trans[1] = other[1] * trans[0] + trans[1];
   trans[0] = other[0] * trans[0];
 }
 
 void trov_align_linear_1d::postCompose(vnl_vector<double>& /*trans*/, double /*s*/, trov_point /*t*/) const
 {
-  std::cerr << "trov_align_linear_1d::postCompose NYI" << std::endl;
-  std::abort();
+  trov_align_not_provided("trov_align_linear_1d::postCompose");
 }
 
 std::string trov_align_linear_1d::is_a() const { return "trov_align_linear_1d"; }

@@ -1,8 +1,5 @@
 #include "trov_align_linear_rgb.h"
 
-#include <cstdlib>
-#include <iostream>
-
 #include "trov_align_util.h"
 
 trov_align_linear_rgb::~trov_align_linear_rgb() = default;
@@ -10,60 +7,36 @@ trov_align_linear_rgb::~trov_align_linear_rgb() = default;
 void trov_align_linear_rgb::calc_ab(const trov_points& pts, const trov_points& target, double ab[6],
                                     const char* where) const
 {
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error(where, n, target.n_points());
-  const std::size_t m = static_cast<std::size_t>(n) / 3;
-  const std::size_t stride = packed_rgb_ ? 3 : 1;
+  const int n = trov_align_check_sizes(where, pts, target);
+  const std::size_t per_channel = static_cast<std::size_t>(n) / 3;
   const double* x = pts.vector().data_block();
   const double* t = target.vector().data_block();
-
-  if (m == 0) {
-    for (int i = 0; i < 6; ++i)
-      ab[i] = 0.0;
-    return;
-  }
+  for (int i = 0; i < 6; ++i)
+    ab[i] = 0.0;
 
   const double* nd = normal_.vector().data_block();
   const std::size_t nm = normal_.vector().size() / 3;
-  const bool tangent = tangent_plane_ && m > 1;
-  if (tangent && normal_.vector().size() < 3 * m) {
-    std::cerr << where << " normal() has " << normal_.vector().size() << " values, " << 3 * m << " required."
-              << std::endl;
-    std::abort();
-  }
+  const bool tangent = tangent_plane_ && per_channel > 1;
+  if (tangent)
+    trov_align_check_normal_size(where, normal_, 3 * per_channel);
 
-  for (std::size_t c = 0; c < 3; ++c) {
-    const std::size_t start = packed_rgb_ ? c : c * m;
+  auto fit = [&](std::size_t c, std::size_t start, std::size_t m, std::size_t stride) {
     const double* xc = x + start;
     // The source channel is a plane of the reference itself: its sum is 0, its sum of squares 1.
     const bool src_is_normal = nd != nullptr && (xc == nd || xc == nd + nm || xc == nd + 2 * nm);
     trov_align_linear_fit(xc, t + start, m, stride, tangent ? nd + start : nullptr, src_is_normal, false,
                           ab[2 * c], ab[2 * c + 1]);
-  }
+  };
+  trov_align_for_channels(static_cast<std::size_t>(n), packed_rgb_, fit);
 }
 
 void trov_align_linear_rgb::apply_inverse(trov_points& pts, const double ab[6]) const
 {
-  const std::size_t m = pts.vector().size() / 3;
-  if (m == 0)
-    return;
-  const std::size_t stride = packed_rgb_ ? 3 : 1;
-  const std::size_t end = m * stride;
   double* d = pts.vector().data_block();
-  for (std::size_t c = 0; c < 3; ++c) {
-    double* dc = d + (packed_rgb_ ? c : c * m);
-    const double a = ab[2 * c], b = ab[2 * c + 1];
-    if (a == 0.0) {
-      for (std::size_t i = 0; i < end; i += stride)
-        dc[i] = 0.0;
-      continue;
-    }
-    const double ia = 1.0 / a;
-    const double k = b * ia;
-    for (std::size_t i = 0; i < end; i += stride)
-      dc[i] = dc[i] * ia - k;
-  }
+  auto inverse = [&](std::size_t c, std::size_t start, std::size_t m, std::size_t stride) {
+    trov_align_linear_inverse(d + start, m, stride, ab[2 * c], ab[2 * c + 1]);
+  };
+  trov_align_for_channels(pts.vector().size(), packed_rgb_, inverse);
 }
 
 void trov_align_linear_rgb::calcTrans(vnl_vector<double>& trans, const trov_points& pts,
@@ -79,52 +52,34 @@ void trov_align_linear_rgb::calcTrans(vnl_vector<double>& trans, const trov_poin
 void trov_align_linear_rgb::calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts,
                                              const trov_points& target, const vnl_vector<double>& /*wts*/) const
 {
-  std::cerr << "trov_align_linear_rgb::calcTransWithWts() Not yet implemented." << std::endl
-            << "Ignoring weights." << std::endl;
+  trov_align_ignoring_weights("trov_align_linear_rgb::calcTransWithWts()");
   calcTrans(trans, pts, target);
-}
-
-static void trov_linear_rgb_check_pose(const char* where, const vnl_vector<double>& trans)
-{
-  if (trans.size() == 6)
-    return;
-  std::cerr << where << " Require six transformation parameters. Given " << trans.size() << std::endl;
-  std::abort();
 }
 
 void trov_align_linear_rgb::applyTrans(trov_points& pts, const vnl_vector<double>& trans) const
 {
-  trov_linear_rgb_check_pose("trov_align_linear_rgb::applyTrans", trans);
-  const std::size_t m = pts.vector().size() / 3;
-  if (m == 0)
-    return;
-  const std::size_t stride = packed_rgb_ ? 3 : 1;
-  const std::size_t end = m * stride;
+  trov_align_check_pose_count("trov_align_linear_rgb::applyTrans", trans, 6, "six");
   double* d = pts.vector().data_block();
-  for (std::size_t c = 0; c < 3; ++c) {
-    double* dc = d + (packed_rgb_ ? c : c * m);
-    const double a = trans[2 * c], b = trans[2 * c + 1];
-    for (std::size_t i = 0; i < end; i += stride)
-      dc[i] = a * dc[i] + b;
-  }
+  auto map = [&](std::size_t c, std::size_t start, std::size_t m, std::size_t stride) {
+    trov_align_linear_map(d + start, m, stride, trans[2 * c], trans[2 * c + 1]);
+  };
+  trov_align_for_channels(pts.vector().size(), packed_rgb_, map);
 }
 
 void trov_align_linear_rgb::applyInvTrans(trov_points& pts, const vnl_vector<double>& trans) const
 {
-  trov_linear_rgb_check_pose("trov_align_linear_rgb::applyInvTrans", trans);
+  trov_align_check_pose_count("trov_align_linear_rgb::applyInvTrans", trans, 6, "six");
   apply_inverse(pts, trans.data_block());
 }
 
 trov_point trov_align_linear_rgb::applyToPt(const trov_point& /*pt*/, const vnl_vector<double>& /*trans*/) const
 {
-  std::cerr << "trov_align_linear_rgb::applyToPt() Probably called in wrong context." << std::endl;
-  return trov_point();
+  return trov_align_wrong_context("trov_align_linear_rgb::applyToPt()");
 }
 
 trov_point trov_align_linear_rgb::applyInvToPt(const trov_point& /*pt*/, const vnl_vector<double>& /*trans*/) const
 {
-  std::cerr << "trov_align_linear_rgb::applyInvToPt() Probably called in wrong context." << std::endl;
-  return trov_point();
+  return trov_align_wrong_context("trov_align_linear_rgb::applyInvToPt()");
 }
 
 void trov_align_linear_rgb::alignToNormal(trov_points& pts) const
@@ -137,13 +92,11 @@ void trov_align_linear_rgb::alignToNormal(trov_points& pts) const
 void trov_align_linear_rgb::setNormal(const trov_points& pts)
 {
   normal_.set(pts.vector());
-  const std::size_t m = normal_.vector().size() / 3;
-  if (m == 0)
-    return;
-  const std::size_t stride = packed_rgb_ ? 3 : 1;
   double* d = normal_.vector().data_block();
-  for (std::size_t c = 0; c < 3; ++c)
-    trov_align_linear_normalise(d + (packed_rgb_ ? c : c * m), m, stride);
+  auto normalise = [&](std::size_t /*c*/, std::size_t start, std::size_t m, std::size_t stride) {
+    trov_align_linear_normalise(d + start, m, stride);
+  };
+  trov_align_for_channels(normal_.vector().size(), packed_rgb_, normalise);
 }
 
 void trov_align_linear_rgb::identityTrans(vnl_vector<double>& trans) const
@@ -157,17 +110,14 @@ void trov_align_linear_rgb::identityTrans(vnl_vector<double>& trans) const
 
 double trov_align_linear_rgb::scale(const vnl_vector<double>& trans) const
 {
-  if (trans.size() != 6) {
-    std::cerr << "trov_align_linear_rgb::scale() Require a 6 element vector." << std::endl;
-    std::abort();
-  }
+  trov_align_check_scale_pose("trov_align_linear_rgb::scale()", trans, 6);
   return trans[0];
 }
 
 void trov_align_linear_rgb::composeWithDelta(vnl_vector<double>& trans, const vnl_vector<double>& delta) const
 {
-  trov_linear_rgb_check_pose("trov_align_linear_rgb::composeWithDelta", trans);
-  trov_linear_rgb_check_pose("trov_align_linear_rgb::composeWithDelta", delta);
+  trov_align_check_pose_count("trov_align_linear_rgb::composeWithDelta", trans, 6, "six");
+  trov_align_check_pose_count("trov_align_linear_rgb::composeWithDelta", delta, 6, "six");
   for (unsigned c = 0; c < 3; ++c) {
     trans[2 * c + 1] = delta[2 * c + 1] * trans[2 * c] + trans[2 * c + 1];
     trans[2 * c] = (1.0 + delta[2 * c]) * trans[2 * c];
@@ -176,8 +126,8 @@ void trov_align_linear_rgb::composeWithDelta(vnl_vector<double>& trans, const vn
 
 void trov_align_linear_rgb::compose(vnl_vector<double>& trans, const vnl_vector<double>& other) const
 {
-  trov_linear_rgb_check_pose("trov_align_linear_rgb::compose", trans);
-  trov_linear_rgb_check_pose("trov_align_linear_rgb::compose", other);
+  trov_align_check_pose_count("trov_align_linear_rgb::compose", trans, 6, "six");
+  trov_align_check_pose_count("trov_align_linear_rgb::compose", other, 6, "six");
   for (unsigned c = 0; c < 3; ++c) {
     trans[2 * c + 1] = other[2 * c + 1] * trans[2 * c] + trans[2 * c + 1];
     trans[2 * c] = other[2 * c] * trans[2 * c];
@@ -186,8 +136,7 @@ void trov_align_linear_rgb::compose(vnl_vector<double>& trans, const vnl_vector<
 
 void trov_align_linear_rgb::postCompose(vnl_vector<double>& /*trans*/, double /*s*/, trov_point /*t*/) const
 {
-  std::cerr << "trov_align_linear_rgb::postCompose NYI" << std::endl;
-  std::abort();
+  trov_align_not_provided("trov_align_linear_rgb::postCompose");
 }
 
 std::string trov_align_linear_rgb::is_a() const { return "trov_align_linear_rgb"; }

@@ -1,8 +1,6 @@
 #include "trov_align_similar_2d.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 
 #include <ozb_matrix_products.h>
 
@@ -10,172 +8,51 @@
 
 trov_align_similar_2d::~trov_align_similar_2d() = default;
 
-// Pointers to the x and y blocks of a 2-d point set of n points.
-static inline const double* trov_xs(const trov_points& p) { return p.vector().data_block(); }
+// trans := the pose (a, b) about the centres m = (mx, my, mu, mv).
+static void trov_similar_pose(vnl_vector<double>& trans, double a, double b, const double m[4])
+{
+  trans.set_size(4);
+  trans[0] = a;
+  trans[1] = b;
+  trans[2] = m[2] - (a * m[0] + b * m[1]);
+  trans[3] = m[3] - (a * m[1] - b * m[0]);
+}
 
 void trov_align_similar_2d::calcTrans(vnl_vector<double>& trans, const trov_points& pts,
                                       const trov_points& target) const
 {
-  trov_align_check_2d("trov_align_similar_2d::calcTrans()", pts);
-  trov_align_check_2d("trov_align_similar_2d::calcTrans()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_similar_2d::calcTrans() ", n, target.n_points());
-
-  const double* x = trov_xs(pts);
-  const double* y = x + n;
-  const double* u = trov_xs(target);
-  const double* v = u + n;
-
-  double mx = 0.0, my = 0.0, mu = 0.0, mv = 0.0;
-  for (int i = 0; i < n; ++i) {
-    mx += x[i];
-    my += y[i];
-    mu += u[i];
-    mv += v[i];
-  }
-  if (n > 0) {
-    mx /= n;
-    my /= n;
-    mu /= n;
-    mv /= n;
-  }
-
-  double S = 0.0, A = 0.0, B = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double dx = x[i] - mx, dy = y[i] - my;
-    const double du = u[i] - mu, dv = v[i] - mv;
-    S += dx * dx + dy * dy;
-    A += dx * du + dy * dv;
-    B += dy * du - dx * dv;
-  }
-
-  double a = 1.0, b = 0.0;  // a source without extent fixes no scale or rotation
-  if (S > 0.0) {
-    a = A / S;
-    b = B / S;
-    if (a == 0.0 && b == 0.0)
-      std::cerr << "Warning: trov_align_similar_2d::calcTrans() scale = 0.0" << std::endl;
-  }
-
-  trans.set_size(4);
-  trans[0] = a;
-  trans[1] = b;
-  trans[2] = mu - (a * mx + b * my);
-  trans[3] = mv - (a * my - b * mx);
+  const trov_align_pair_2d p =
+      trov_align_pair("trov_align_similar_2d::calcTrans()", "trov_align_similar_2d::calcTrans() ", pts, target);
+  double a, b, m[4];
+  if (!trov_align_similar_fit(p, nullptr, "trov_align_similar_2d::calcTrans()", a, b, m))
+    identityTrans(trans);  // no points
+  else
+    trov_similar_pose(trans, a, b, m);
 }
 
 void trov_align_similar_2d::calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts,
                                              const trov_points& target, const vnl_vector<double>& wts) const
 {
-  trov_align_check_2d("trov_align_similar_2d::calcTransWithWts()", pts);
-  trov_align_check_2d("trov_align_similar_2d::calcTransWithWts()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_similar_2d::calcTrans() ", n, target.n_points());
-  trov_align_check_wts("trov_align_similar_2d::calcTransWithWts()", wts, n);
-
-  const double* x = trov_xs(pts);
-  const double* y = x + n;
-  const double* u = trov_xs(target);
-  const double* v = u + n;
-  const double* w = wts.data_block();
-
-  double W = 0.0, mx = 0.0, my = 0.0, mu = 0.0, mv = 0.0;
-  for (int i = 0; i < n; ++i) {
-    W += w[i];
-    mx += w[i] * x[i];
-    my += w[i] * y[i];
-    mu += w[i] * u[i];
-    mv += w[i] * v[i];
-  }
-  if (W == 0.0) {  // no point counts: nothing fixes the pose
-    identityTrans(trans);
-    return;
-  }
-  mx /= W;
-  my /= W;
-  mu /= W;
-  mv /= W;
-
-  double S = 0.0, A = 0.0, B = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double dx = x[i] - mx, dy = y[i] - my;
-    const double du = u[i] - mu, dv = v[i] - mv;
-    S += w[i] * (dx * dx + dy * dy);
-    A += w[i] * (dx * du + dy * dv);
-    B += w[i] * (dy * du - dx * dv);
-  }
-
-  double a = 1.0, b = 0.0;
-  if (S > 0.0) {
-    a = A / S;
-    b = B / S;
-    if (a == 0.0 && b == 0.0)
-      std::cerr << "Warning: trov_align_similar_2d::calcTransWithWts() scale = 0.0" << std::endl;
-  }
-
-  trans.set_size(4);
-  trans[0] = a;
-  trans[1] = b;
-  trans[2] = mu - (a * mx + b * my);
-  trans[3] = mv - (a * my - b * mx);
+  const trov_align_pair_2d p =
+      trov_align_pair("trov_align_similar_2d::calcTransWithWts()", "trov_align_similar_2d::calcTrans() ", pts, target);
+  trov_align_check_wts("trov_align_similar_2d::calcTransWithWts()", wts, p.n);
+  double a, b, m[4];
+  if (!trov_align_similar_fit(p, wts.data_block(), "trov_align_similar_2d::calcTransWithWts()", a, b, m))
+    identityTrans(trans);  // no point counts: nothing fixes the pose
+  else
+    trov_similar_pose(trans, a, b, m);
 }
 
 void trov_align_similar_2d::calcTransWithWtMat(vnl_vector<double>& trans, const trov_points& pts,
                                                const trov_points& target, const vnl_matrix<double>* wt_mats) const
 {
-  trov_align_check_2d("trov_align_similar_2d::calcTransWithWtMat()", pts);
-  trov_align_check_2d("trov_align_similar_2d::calcTransWithWtMat()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_similar_2d::calcTransWithWtMat() ", n, target.n_points());
-  trov_align_check_wt_mats("trov_align_similar_2d::calcTransWithWtMat()", wt_mats, n);
+  const trov_align_pair_2d p = trov_align_pair("trov_align_similar_2d::calcTransWithWtMat()",
+                                               "trov_align_similar_2d::calcTransWithWtMat() ", pts, target);
+  trov_align_check_wt_mats("trov_align_similar_2d::calcTransWithWtMat()", wt_mats, p.n);
 
-  const double* x = trov_xs(pts);
-  const double* y = x + n;
-  const double* u = trov_xs(target);
-  const double* v = u + n;
-
-  // Unknowns (a, -b, tx, ty).
-  double k00 = 0, k01 = 0, k02 = 0, k03 = 0, k11 = 0, k12 = 0, k13 = 0;
-  double w00s = 0, w01s = 0, w10s = 0, w11s = 0;
-  double g0 = 0, g1 = 0, g2 = 0, g3 = 0;
-  for (int i = 0; i < n; ++i) {
-    const vnl_matrix<double>& Wi = wt_mats[i];
-    const double w00 = Wi(0, 0), w01 = Wi(0, 1), w10 = Wi(1, 0), w11 = Wi(1, 1);
-    const double P = w00 * x[i] + w01 * y[i];
-    const double Q = w10 * x[i] + w11 * y[i];
-    const double C = w01 * x[i] - w00 * y[i];
-    const double D = w11 * x[i] - w10 * y[i];
-    k00 += P * x[i] + Q * y[i];
-    k01 += Q * x[i] - P * y[i];
-    k02 += P;
-    k03 += Q;
-    k11 += D * x[i] - C * y[i];
-    k12 += C;
-    k13 += D;
-    w00s += w00;
-    w01s += w01;
-    w10s += w10;
-    w11s += w11;
-    g0 += P * u[i] + Q * v[i];
-    g1 += C * u[i] + D * v[i];
-    g2 += w00 * u[i] + w01 * v[i];
-    g3 += w10 * u[i] + w11 * v[i];
-  }
-
-  vnl_matrix<double> K(4, 4);
-  K(0, 0) = k00; K(0, 1) = k01; K(0, 2) = k02; K(0, 3) = k03;
-  K(1, 0) = k01; K(1, 1) = k11; K(1, 2) = k12; K(1, 3) = k13;
-  K(2, 0) = k02; K(2, 1) = k12; K(2, 2) = w00s; K(2, 3) = w01s;
-  K(3, 0) = k03; K(3, 1) = k13; K(3, 2) = w10s; K(3, 3) = w11s;
-  vnl_vector<double> g(4);
-  g[0] = g0;
-  g[1] = g1;
-  g[2] = g2;
-  g[3] = g3;
-
+  vnl_matrix<double> K;
+  vnl_vector<double> g;
+  trov_align_similar_wt_mat_system(p, wt_mats, K, g);
   vnl_vector<double> z;
   trov_align_solve(K, &g, &z, 1, std::fabs(K(3, 2) - K(2, 3)) < 1e-8);
 
@@ -296,10 +173,7 @@ void trov_align_similar_2d::identityTrans(vnl_vector<double>& trans) const
 
 double trov_align_similar_2d::scale(const vnl_vector<double>& trans) const
 {
-  if (trans.size() != 4) {
-    std::cerr << "trov_align_similar_2d::scale() Require a 4 element vector." << std::endl;
-    std::abort();
-  }
+  trov_align_check_scale_pose("trov_align_similar_2d::scale()", trans, 4);
   const double r2 = trans[0] * trans[0] + trans[1] * trans[1];
   return r2 > 0.0 ? std::sqrt(r2) : 0.0;
 }
@@ -354,11 +228,5 @@ void trov_align_similar_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_similar_2d::b_read(vsl_b_istream& bfs)
 {
-  trov_points_2d normal;
-  if (!trov_align_read_version(bfs, "trov_align_similar_2d::b_read() "))
-    return;
-  vsl_b_read(bfs, normal);
-  if (!bfs)
-    return;
-  normal_ = normal;
+  trov_align_read_normal(bfs, "trov_align_similar_2d::b_read() ", normal_);
 }

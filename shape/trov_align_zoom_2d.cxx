@@ -1,156 +1,71 @@
 #include "trov_align_zoom_2d.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 
 #include "trov_align_util.h"
 
 trov_align_zoom_2d::~trov_align_zoom_2d() = default;
 
+// trans := the pose of scale s that maps the centre (mx, my) onto (mu, mv), m holding the four.
+static void trov_zoom_pose(vnl_vector<double>& trans, double s, const double m[4])
+{
+  trans.set_size(3);
+  trans[0] = s;
+  trans[1] = m[2] - s * m[0];
+  trans[2] = m[3] - s * m[1];
+}
+
 void trov_align_zoom_2d::calcTrans(vnl_vector<double>& trans, const trov_points& pts,
                                    const trov_points& target) const
 {
-  trov_align_check_2d("trov_align_zoom_2d::calcTrans()", pts);
-  trov_align_check_2d("trov_align_zoom_2d::calcTrans()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_zoom_2d::calcTrans() ", n, target.n_points());
-
-  const double* x = pts.vector().data_block();
-  const double* y = x + n;
-  const double* u = target.vector().data_block();
-  const double* v = u + n;
-
-  double mx = 0.0, my = 0.0, mu = 0.0, mv = 0.0;
-  for (int i = 0; i < n; ++i) {
-    mx += x[i];
-    my += y[i];
-    mu += u[i];
-    mv += v[i];
-  }
-  if (n > 0) {
-    mx /= n;
-    my /= n;
-    mu /= n;
-    mv /= n;
-  }
+  const trov_align_pair_2d p =
+      trov_align_pair("trov_align_zoom_2d::calcTrans()", "trov_align_zoom_2d::calcTrans() ", pts, target);
+  double m[4];
+  trov_align_means_2d(p, nullptr, m);
 
   double Sp = 0.0, Sq = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double dx = x[i] - mx, dy = y[i] - my;
-    const double du = u[i] - mu, dv = v[i] - mv;
+  for (int i = 0; i < p.n; ++i) {
+    const double dx = p.x[i] - m[0], dy = p.y[i] - m[1];
+    const double du = p.u[i] - m[2], dv = p.v[i] - m[3];
     Sp += dx * dx + dy * dy;
     Sq += du * du + dv * dv;
   }
-  const double s = Sp > 0.0 ? std::sqrt(Sq / Sp) : 1.0;
-
-  trans.set_size(3);
-  trans[0] = s;
-  trans[1] = mu - s * mx;
-  trans[2] = mv - s * my;
+  trov_zoom_pose(trans, Sp > 0.0 ? std::sqrt(Sq / Sp) : 1.0, m);
 }
 
 void trov_align_zoom_2d::calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts,
                                           const trov_points& target, const vnl_vector<double>& wts) const
 {
-  trov_align_check_2d("trov_align_zoom_2d::calcTransWithWts()", pts);
-  trov_align_check_2d("trov_align_zoom_2d::calcTransWithWts()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_zoom_2d::calcTrans() ", n, target.n_points());
-  trov_align_check_wts("trov_align_zoom_2d::calcTransWithWts()", wts, n);
-
-  const double* x = pts.vector().data_block();
-  const double* y = x + n;
-  const double* u = target.vector().data_block();
-  const double* v = u + n;
-  const double* w = wts.data_block();
-
-  double W = 0.0, mx = 0.0, my = 0.0, mu = 0.0, mv = 0.0;
-  for (int i = 0; i < n; ++i) {
-    W += w[i];
-    mx += w[i] * x[i];
-    my += w[i] * y[i];
-    mu += w[i] * u[i];
-    mv += w[i] * v[i];
-  }
-  if (W == 0.0) {  // no point counts: nothing fixes the pose
-    identityTrans(trans);
+  const trov_align_pair_2d p =
+      trov_align_pair("trov_align_zoom_2d::calcTransWithWts()", "trov_align_zoom_2d::calcTrans() ", pts, target);
+  trov_align_check_wts("trov_align_zoom_2d::calcTransWithWts()", wts, p.n);
+  double a, b, m[4];
+  if (!trov_align_similar_fit(p, wts.data_block(), "trov_align_zoom_2d::calcTrans()", a, b, m)) {
+    identityTrans(trans);  // no point counts: nothing fixes the pose
     return;
   }
-  mx /= W;
-  my /= W;
-  mu /= W;
-  mv /= W;
-
-  double S = 0.0, A = 0.0, B = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double dx = x[i] - mx, dy = y[i] - my;
-    const double du = u[i] - mu, dv = v[i] - mv;
-    S += w[i] * (dx * dx + dy * dy);
-    A += w[i] * (dx * du + dy * dv);
-    B += w[i] * (dy * du - dx * dv);
-  }
-
-  double a = 1.0, b = 0.0;  // a source without extent fixes no scale
-  if (S > 0.0) {
-    a = A / S;
-    b = B / S;
-    if (a == 0.0 && b == 0.0)
-      std::cerr << "Warning: trov_align_zoom_2d::calcTrans() scale = 0.0" << std::endl;
-  }
-  const double s = std::sqrt(a * a + b * b);
-
-  trans.set_size(3);
-  trans[0] = s;
-  trans[1] = mu - s * mx;
-  trans[2] = mv - s * my;
+  trov_zoom_pose(trans, std::sqrt(a * a + b * b), m);
 }
 
 void trov_align_zoom_2d::calcTransWithWtMat(vnl_vector<double>& trans, const trov_points& pts,
                                             const trov_points& target, const vnl_matrix<double>* wt_mats) const
 {
-  trov_align_check_2d("trov_align_zoom_2d::calcTransWithWtMat()", pts);
-  trov_align_check_2d("trov_align_zoom_2d::calcTransWithWtMat()", target);
-  const int n = pts.n_points();
-  if (target.n_points() != n)
-    trov_align_size_error("trov_align_zoom_2d::calcTransWithWtMat() ", n, target.n_points());
-  trov_align_check_wt_mats("trov_align_zoom_2d::calcTransWithWtMat()", wt_mats, n);
+  const trov_align_pair_2d p = trov_align_pair("trov_align_zoom_2d::calcTransWithWtMat()",
+                                               "trov_align_zoom_2d::calcTransWithWtMat() ", pts, target);
+  trov_align_check_wt_mats("trov_align_zoom_2d::calcTransWithWtMat()", wt_mats, p.n);
 
-  const double* x = pts.vector().data_block();
-  const double* y = x + n;
-  const double* u = target.vector().data_block();
-  const double* v = u + n;
-
-  // Unknowns (s, tx, ty).
-  double k00 = 0, k01 = 0, k02 = 0, w00s = 0, w01s = 0, w10s = 0, w11s = 0;
-  double g0 = 0, g1 = 0, g2 = 0;
-  for (int i = 0; i < n; ++i) {
-    const vnl_matrix<double>& Wi = wt_mats[i];
-    const double w00 = Wi(0, 0), w01 = Wi(0, 1), w10 = Wi(1, 0), w11 = Wi(1, 1);
-    const double P = w00 * x[i] + w01 * y[i];
-    const double Q = w10 * x[i] + w11 * y[i];
-    k00 += P * x[i] + Q * y[i];
-    k01 += P;
-    k02 += Q;
-    w00s += w00;
-    w01s += w01;
-    w10s += w10;
-    w11s += w11;
-    g0 += P * u[i] + Q * v[i];
-    g1 += w00 * u[i] + w01 * v[i];
-    g2 += w10 * u[i] + w11 * v[i];
-  }
-
+  // The similarity's equations without the rotation's row and column: unknowns (s, tx, ty).
+  vnl_matrix<double> K4;
+  vnl_vector<double> g4;
+  trov_align_similar_wt_mat_system(p, wt_mats, K4, g4);
+  const unsigned keep[3] = {0, 2, 3};
   vnl_matrix<double> K(3, 3);
-  K(0, 0) = k00; K(0, 1) = k01; K(0, 2) = k02;
-  K(1, 0) = k01; K(1, 1) = w00s; K(1, 2) = w01s;
-  K(2, 0) = k02; K(2, 1) = w10s; K(2, 2) = w11s;
   vnl_vector<double> g(3);
-  g[0] = g0;
-  g[1] = g1;
-  g[2] = g2;
+  for (unsigned i = 0; i < 3; ++i) {
+    for (unsigned j = 0; j < 3; ++j)
+      K(i, j) = K4(keep[i], keep[j]);
+    g[i] = g4[keep[i]];
+  }
 
   vnl_vector<double> z;
   trov_align_solve(K, &g, &z, 1, std::fabs(K(2, 1) - K(1, 2)) < 1e-8);
@@ -226,10 +141,7 @@ void trov_align_zoom_2d::identityTrans(vnl_vector<double>& trans) const
 
 double trov_align_zoom_2d::scale(const vnl_vector<double>& trans) const
 {
-  if (trans.size() != 3) {
-    std::cerr << "trov_align_zoom_2d::scale() Require a 3 element vector." << std::endl;
-    std::abort();
-  }
+  trov_align_check_scale_pose("trov_align_zoom_2d::scale()", trans, 3);
   return trans[0];
 }
 
@@ -255,8 +167,7 @@ void trov_align_zoom_2d::compose(vnl_vector<double>& trans, const vnl_vector<dou
 
 void trov_align_zoom_2d::postCompose(vnl_vector<double>& /*trans*/, double /*s*/, trov_point /*t*/) const
 {
-  std::cerr << "trov_align_zoom_2d::postCompose NYI" << std::endl;
-  std::abort();
+  trov_align_not_provided("trov_align_zoom_2d::postCompose");
 }
 
 std::string trov_align_zoom_2d::is_a() const { return "trov_align_zoom_2d"; }
@@ -273,11 +184,5 @@ void trov_align_zoom_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_zoom_2d::b_read(vsl_b_istream& bfs)
 {
-  trov_points_2d normal;
-  if (!trov_align_read_version(bfs, "trov_align_zoom_2d::b_read() "))
-    return;
-  vsl_b_read(bfs, normal);
-  if (!bfs)
-    return;
-  normal_ = normal;
+  trov_align_read_normal(bfs, "trov_align_zoom_2d::b_read() ", normal_);
 }

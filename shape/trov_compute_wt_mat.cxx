@@ -1,30 +1,11 @@
 #include "trov_compute_wt_mat.h"
 
-#include <cstdlib>
 #include <iostream>
 
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
 
-namespace
-{
-// Reads the version of a record; false when the stream is or goes bad. Versions other than 1
-// print the class name and abort.
-bool read_version_1(vsl_b_istream& bfs, const char* cls)
-{
-  if (!bfs)
-    return false;
-  short version;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return false;
-  if (version != 1) {
-    std::cerr << cls << "::b_read() Unexpected version number " << version << std::endl;
-    std::abort();
-  }
-  return true;
-}
-} // namespace
+#include "trov_align_util.h"
 
 //=======================================================================
 // trov_compute_wt_mat
@@ -104,7 +85,7 @@ void trov_compute_wt_mat_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_compute_wt_mat_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!read_version_1(bfs, "trov_compute_wt_mat_2d"))
+  if (!trov_align_read_version(bfs, "trov_compute_wt_mat_2d::b_read() "))
     return;
   double a = tangent_wt_;
   vsl_b_read(bfs, a);
@@ -133,4 +114,7 @@ void trov_compute_wt_mat_1d::print_summary(std::ostream& /*os*/) const {}
 
 void trov_compute_wt_mat_1d::b_write(vsl_b_ostream& bfs) const { vsl_b_write(bfs, version_no()); }
 
-void trov_compute_wt_mat_1d::b_read(vsl_b_istream& bfs) { read_version_1(bfs, "trov_compute_wt_mat_1d"); }
+void trov_compute_wt_mat_1d::b_read(vsl_b_istream& bfs)
+{
+  trov_align_read_version(bfs, "trov_compute_wt_mat_1d::b_read() ");
+}

@@ -10,6 +10,7 @@
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
 
+#include "trov_align_util.h"
 #include "trov_aligner.h"
 #include "trov_points_2d.h"
 #include "trov_shape_model.h"
@@ -17,23 +18,6 @@
 
 namespace
 {
-// Reads the version of a record; false when the stream is or goes bad. Versions other than 1
-// print the class name and abort.
-bool read_version_1(vsl_b_istream& bfs, const char* cls)
-{
-  if (!bfs)
-    return false;
-  short version;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return false;
-  if (version != 1) {
-    std::cerr << cls << "::b_read() Unexpected version number " << version << std::endl;
-    std::abort();
-  }
-  return true;
-}
-
 // Aborts unless dp holds at least the n pose values.
 void check_pose_part(const char* who, const vnl_vector<double>& dp, std::size_t n)
 {
@@ -128,7 +112,10 @@ void trov_linear_shape_updater::print_summary(std::ostream& /*os*/) const {}
 
 void trov_linear_shape_updater::b_write(vsl_b_ostream& bfs) const { vsl_b_write(bfs, version_no()); }
 
-void trov_linear_shape_updater::b_read(vsl_b_istream& bfs) { read_version_1(bfs, "trov_linear_shape_updater"); }
+void trov_linear_shape_updater::b_read(vsl_b_istream& bfs)
+{
+  trov_align_read_version(bfs, "trov_linear_shape_updater::b_read() ");
+}
 
 //=======================================================================
 // trov_compose_shape_updater_2d
@@ -200,7 +187,7 @@ void trov_compose_shape_updater_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_compose_shape_updater_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!read_version_1(bfs, "trov_compose_shape_updater_2d"))
+  if (!trov_align_read_version(bfs, "trov_compose_shape_updater_2d::b_read() "))
     return;
   tps_.b_read(bfs);
 }
