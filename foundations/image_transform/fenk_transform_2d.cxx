@@ -41,16 +41,50 @@ void fenk_transform_2d::unrecognised_form(const char* where, int form)
   std::abort();
 }
 
+const fenk_transform_2d::element_ptr fenk_transform_2d::elements_[9] = {
+    &fenk_transform_2d::xx_, &fenk_transform_2d::xy_, &fenk_transform_2d::xt_,
+    &fenk_transform_2d::yx_, &fenk_transform_2d::yy_, &fenk_transform_2d::yt_,
+    &fenk_transform_2d::tx_, &fenk_transform_2d::ty_, &fenk_transform_2d::tt_};
+const fenk_transform_2d::element_ptr fenk_transform_2d::inverse_elements_[9] = {
+    &fenk_transform_2d::xx2_, &fenk_transform_2d::xy2_, &fenk_transform_2d::xt2_,
+    &fenk_transform_2d::yx2_, &fenk_transform_2d::yy2_, &fenk_transform_2d::yt2_,
+    &fenk_transform_2d::tx2_, &fenk_transform_2d::ty2_, &fenk_transform_2d::tt2_};
+
+void fenk_transform_2d::set_affine_part(double xx, double xy, double xt, double yx, double yy, double yt, Form form)
+{
+  xx_ = xx;
+  xy_ = xy;
+  xt_ = xt;
+  yx_ = yx;
+  yy_ = yy;
+  yt_ = yt;
+  tx_ = ty_ = 0;
+  tt_ = 1;
+  form_ = form;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::set_elements(const double* m, Form form)
+{
+  for (int i = 0; i < 9; ++i)
+    this->*elements_[i] = m[i];
+  form_ = form;
+  inv_uptodate_ = false;
+}
+
+void fenk_transform_2d::get_elements(double* m) const
+{
+  for (int i = 0; i < 9; ++i)
+    m[i] = this->*elements_[i];
+}
+
 // ---------------------------------------------------------------------------
 // Setters
 
 void fenk_transform_2d::set_identity()
 {
   if (form_ == Identity) return;
-  xx_ = yy_ = tt_ = 1;
-  xy_ = xt_ = yx_ = yt_ = tx_ = ty_ = 0;
-  form_ = Identity;
-  inv_uptodate_ = false;
+  set_affine_part(1, 0, 0, 0, 1, 0, Identity);
 }
 
 void fenk_transform_2d::set_translation(double t_x, double t_y)
@@ -60,24 +94,12 @@ void fenk_transform_2d::set_translation(double t_x, double t_y)
     set_identity();
     return;
   }
-  xx_ = yy_ = tt_ = 1;
-  xy_ = yx_ = tx_ = ty_ = 0;
-  xt_ = t_x;
-  yt_ = t_y;
-  form_ = Translation;
-  inv_uptodate_ = false;
+  set_affine_part(1, 0, t_x, 0, 1, t_y, Translation);
 }
 
 void fenk_transform_2d::set_zoom_only(double s_x, double s_y, double t_x, double t_y)
 {
-  xx_ = s_x;
-  yy_ = s_y;
-  xt_ = t_x;
-  yt_ = t_y;
-  xy_ = yx_ = tx_ = ty_ = 0;
-  tt_ = 1;
-  form_ = ZoomOnly;
-  inv_uptodate_ = false;
+  set_affine_part(s_x, 0, t_x, 0, s_y, t_y, ZoomOnly);
 }
 
 void fenk_transform_2d::set_rigid_body(double theta, double t_x, double t_y)
@@ -88,15 +110,7 @@ void fenk_transform_2d::set_rigid_body(double theta, double t_x, double t_y)
     return;
   }
   const double c = std::cos(theta), s = std::sin(theta);
-  xx_ = yy_ = c;
-  xy_ = -s;
-  yx_ = s;
-  xt_ = t_x;
-  yt_ = t_y;
-  tx_ = ty_ = 0;
-  tt_ = 1;
-  form_ = RigidBody;
-  inv_uptodate_ = false;
+  set_affine_part(c, -s, t_x, s, c, t_y, RigidBody);
 }
 
 void fenk_transform_2d::set_similarity(double s, double theta, double t_x, double t_y)
@@ -107,43 +121,18 @@ void fenk_transform_2d::set_similarity(double s, double theta, double t_x, doubl
     return;
   }
   const double c = s * std::cos(theta), sn = s * std::sin(theta);
-  xx_ = yy_ = c;
-  xy_ = -sn;
-  yx_ = sn;
-  xt_ = t_x;
-  yt_ = t_y;
-  tx_ = ty_ = 0;
-  tt_ = 1;
-  form_ = Similarity;
-  inv_uptodate_ = false;
+  set_affine_part(c, -sn, t_x, sn, c, t_y, Similarity);
 }
 
 void fenk_transform_2d::set_similarity(const vgl_point_2d<double>& d, const vgl_point_2d<double>& t)
 {
-  xx_ = yy_ = d.x();
-  xy_ = -d.y();
-  yx_ = d.y();
-  xt_ = t.x();
-  yt_ = t.y();
-  tx_ = ty_ = 0;
-  tt_ = 1;
-  form_ = Similarity;
-  inv_uptodate_ = false;
+  set_affine_part(d.x(), -d.y(), t.x(), d.y(), d.x(), t.y(), Similarity);
 }
 
 void fenk_transform_2d::set_affine(const vgl_point_2d<double>& p, const vgl_vector_2d<double>& u,
                                    const vgl_vector_2d<double>& v)
 {
-  xx_ = u.x();
-  yx_ = u.y();
-  xy_ = v.x();
-  yy_ = v.y();
-  xt_ = p.x();
-  yt_ = p.y();
-  tx_ = ty_ = 0;
-  tt_ = 1;
-  form_ = Affine;
-  inv_uptodate_ = false;
+  set_affine_part(u.x(), v.x(), p.x(), u.y(), v.y(), p.y(), Affine);
 }
 
 void fenk_transform_2d::affine(const vnl_matrix<double>& M)
@@ -160,16 +149,7 @@ void fenk_transform_2d::affine(const vnl_matrix<double>& M)
               << "sub (2x2) matrix should have positive determinant\n";
     std::abort();
   }
-  xx_ = M(0, 0);
-  xy_ = M(0, 1);
-  xt_ = M(0, 2);
-  yx_ = M(1, 0);
-  yy_ = M(1, 1);
-  yt_ = M(1, 2);
-  tx_ = ty_ = 0;
-  tt_ = 1;
-  form_ = Affine;
-  inv_uptodate_ = false;
+  set_affine_part(M(0, 0), M(0, 1), M(0, 2), M(1, 0), M(1, 1), M(1, 2), Affine);
 }
 
 void fenk_transform_2d::projective(const vnl_matrix<double>& M)
@@ -180,17 +160,7 @@ void fenk_transform_2d::projective(const vnl_matrix<double>& M)
               << M.cols() << '\n';
     std::abort();
   }
-  xx_ = M(0, 0);
-  xy_ = M(0, 1);
-  xt_ = M(0, 2);
-  yx_ = M(1, 0);
-  yy_ = M(1, 1);
-  yt_ = M(1, 2);
-  tx_ = M(2, 0);
-  ty_ = M(2, 1);
-  tt_ = M(2, 2);
-  form_ = Projective;
-  inv_uptodate_ = false;
+  set_elements(M.data_block(), Projective);
 }
 
 void fenk_transform_2d::set_reflection(const vgl_point_2d<double>& p1, const vgl_point_2d<double>& p2)
@@ -204,15 +174,9 @@ void fenk_transform_2d::set_reflection(const vgl_point_2d<double>& p1, const vgl
     std::cerr << "fenk_transform_2d::set_reflection() The two points must differ: (" << x1 << ',' << y1 << ")\n";
     std::abort();
   }
-  xx_ = (dx2 - dy2) / L2;
-  xy_ = yx_ = 2 * dxy / L2;
-  yy_ = (dy2 - dx2) / L2;
-  xt_ = 2 * (x1 * dy2 - y1 * dxy) / L2;
-  yt_ = 2 * (y1 * dx2 - x1 * dxy) / L2;
-  tx_ = ty_ = 0;
-  tt_ = 1;
-  form_ = Reflection;
-  inv_uptodate_ = false;
+  const double shear = 2 * dxy / L2;
+  set_affine_part((dx2 - dy2) / L2, shear, 2 * (x1 * dy2 - y1 * dxy) / L2, shear, (dy2 - dx2) / L2,
+                  2 * (y1 * dx2 - x1 * dxy) / L2, Reflection);
 }
 
 void fenk_transform_2d::set_origin(const vgl_point_2d<double>& p)
@@ -255,49 +219,20 @@ void fenk_transform_2d::set(const vnl_vector<double>& v, Form form)
       set_rigid_body(v[0], v[1], v[2]);
       return;
     case Similarity:
-      xx_ = yy_ = v[0];
-      xy_ = v[1];
-      yx_ = -v[1];
-      xt_ = v[2];
-      yt_ = v[3];
-      tx_ = ty_ = 0;
-      tt_ = 1;
-      break;
+      set_affine_part(v[0], v[1], v[2], -v[1], v[0], v[3], Similarity);
+      return;
     case Affine:
-      xx_ = v[0];
-      xy_ = v[1];
-      xt_ = v[2];
-      yx_ = v[3];
-      yy_ = v[4];
-      yt_ = v[5];
-      tx_ = ty_ = 0;
-      tt_ = 1;
-      break;
+      set_affine_part(v[0], v[1], v[2], v[3], v[4], v[5], Affine);
+      return;
     case Projective:
-      xx_ = v[0];
-      xy_ = v[1];
-      xt_ = v[2];
-      yx_ = v[3];
-      yy_ = v[4];
-      yt_ = v[5];
-      tx_ = v[6];
-      ty_ = v[7];
-      tt_ = v[8];
-      break;
+      set_elements(v.data_block(), Projective);
+      return;
     case Reflection:
-      xx_ = v[0];
-      xy_ = yx_ = v[1];
-      yy_ = -v[0];
-      xt_ = v[2];
-      yt_ = v[3];
-      tx_ = ty_ = 0;
-      tt_ = 1;
-      break;
+      set_affine_part(v[0], v[1], v[2], v[1], -v[0], v[3], Reflection);
+      return;
     default:
-      break;
+      return;
   }
-  form_ = form;
-  inv_uptodate_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -315,48 +250,33 @@ void fenk_transform_2d::params(vnl_vector<double>& v) const
       v[0] = xt_;
       v[1] = yt_;
       return;
-    case ZoomOnly:
-      v.set_size(4);
-      v[0] = xx_;
-      v[1] = yy_;
-      v[2] = xt_;
-      v[3] = yt_;
-      return;
     case RigidBody:
       v.set_size(3);
       v[0] = std::atan2(-xy_, xx_);
       v[1] = xt_;
       v[2] = yt_;
       return;
+    case ZoomOnly:
     case Similarity:
     case Reflection:
+      // The two scales (ZoomOnly) or the first row of the linear part, then the translation.
       v.set_size(4);
       v[0] = xx_;
-      v[1] = xy_;
+      v[1] = (form_ == ZoomOnly) ? yy_ : xy_;
       v[2] = xt_;
       v[3] = yt_;
       return;
     case Affine:
-      v.set_size(6);
-      v[0] = xx_;
-      v[1] = xy_;
-      v[2] = xt_;
-      v[3] = yx_;
-      v[4] = yy_;
-      v[5] = yt_;
-      return;
     case Projective:
-      v.set_size(9);
-      v[0] = xx_;
-      v[1] = xy_;
-      v[2] = xt_;
-      v[3] = yx_;
-      v[4] = yy_;
-      v[5] = yt_;
-      v[6] = tx_;
-      v[7] = ty_;
-      v[8] = tt_;
+    {
+      // The first two rows (Affine) or all three, in row order.
+      double m[9];
+      get_elements(m);
+      v.set_size(form_ == Affine ? 6 : 9);
+      for (unsigned i = 0; i < v.size(); ++i)
+        v[i] = m[i];
       return;
+    }
   }
   std::cerr << "fenk_transform_2d::params() Unexpected form: " << int(form_) << '\n';
   std::abort();
@@ -365,15 +285,7 @@ void fenk_transform_2d::params(vnl_vector<double>& v) const
 void fenk_transform_2d::matrix(vnl_matrix<double>& M) const
 {
   M.set_size(3, 3);
-  M(0, 0) = xx_;
-  M(0, 1) = xy_;
-  M(0, 2) = xt_;
-  M(1, 0) = yx_;
-  M(1, 1) = yy_;
-  M(1, 2) = yt_;
-  M(2, 0) = tx_;
-  M(2, 1) = ty_;
-  M(2, 2) = tt_;
+  get_elements(M.data_block());
 }
 
 vnl_matrix<double> fenk_transform_2d::matrix() const
@@ -385,8 +297,10 @@ vnl_matrix<double> fenk_transform_2d::matrix() const
 
 bool fenk_transform_2d::operator==(const fenk_transform_2d& t) const
 {
-  return xx_ == t.xx_ && xy_ == t.xy_ && xt_ == t.xt_ && yx_ == t.yx_ && yy_ == t.yy_ && yt_ == t.yt_ &&
-         tx_ == t.tx_ && ty_ == t.ty_ && tt_ == t.tt_;
+  for (element_ptr e : elements_)
+    if (!(this->*e == t.*e))
+      return false;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -479,27 +393,14 @@ fenk_transform_2d fenk_transform_2d::inverse() const
 {
   if (!inv_uptodate_) calcInverse();
 
+  // The inverse's entries are this one's cached inverse, and its cached inverse is this one.
   fenk_transform_2d inv;
-  inv.xx_ = xx2_;
-  inv.xy_ = xy2_;
-  inv.xt_ = xt2_;
-  inv.yx_ = yx2_;
-  inv.yy_ = yy2_;
-  inv.yt_ = yt2_;
-  inv.tx_ = tx2_;
-  inv.ty_ = ty2_;
-  inv.tt_ = tt2_;
+  for (int i = 0; i < 9; ++i)
+  {
+    inv.*elements_[i] = this->*inverse_elements_[i];
+    inv.*inverse_elements_[i] = this->*elements_[i];
+  }
   inv.form_ = form_;
-
-  inv.xx2_ = xx_;
-  inv.xy2_ = xy_;
-  inv.xt2_ = xt_;
-  inv.yx2_ = yx_;
-  inv.yy2_ = yy_;
-  inv.yt2_ = yt_;
-  inv.tx2_ = tx_;
-  inv.ty2_ = ty_;
-  inv.tt2_ = tt_;
   inv.inv_uptodate_ = true;
   return inv;
 }
@@ -685,15 +586,9 @@ void fenk_transform_2d::b_write(vsl_b_ostream& bfs) const
 {
   vsl_b_write(bfs, version_no());
   vsl_b_write(bfs, int(form_));
-  vsl_b_write(bfs, xx_);
-  vsl_b_write(bfs, xy_);
-  vsl_b_write(bfs, xt_);
-  vsl_b_write(bfs, yx_);
-  vsl_b_write(bfs, yy_);
-  vsl_b_write(bfs, yt_);
-  vsl_b_write(bfs, tx_);
-  vsl_b_write(bfs, ty_);
-  vsl_b_write(bfs, tt_);
+  double m[9];
+  get_elements(m);
+  for (double e : m) vsl_b_write(bfs, e);
 }
 
 void fenk_transform_2d::b_read(vsl_b_istream& bfs)
@@ -721,17 +616,7 @@ void fenk_transform_2d::b_read(vsl_b_istream& bfs)
     bfs.is().clear(std::ios::badbit);
     return;
   }
-  form_ = Form(f);
-  xx_ = m[0];
-  xy_ = m[1];
-  xt_ = m[2];
-  yx_ = m[3];
-  yy_ = m[4];
-  yt_ = m[5];
-  tx_ = m[6];
-  ty_ = m[7];
-  tt_ = m[8];
-  inv_uptodate_ = false;
+  set_elements(m, Form(f));
 }
 
 void vsl_b_write(vsl_b_ostream& bfs, const fenk_transform_2d& t) { t.b_write(bfs); }

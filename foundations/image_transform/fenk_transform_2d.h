@@ -82,6 +82,18 @@ class fenk_transform_2d
   void calcInverse() const;
   [[noreturn]] static void unrecognised_form(const char* where, int form);
 
+  //: Sets the first two rows to (xx xy xt) and (yx yy yt), the last to (0 0 1), and the form.
+  void set_affine_part(double xx, double xy, double xt, double yx, double yy, double yt, Form form);
+  //: Sets the nine entries from m in row order (xx xy xt yx yy yt tx ty tt), and the form.
+  void set_elements(const double* m, Form form);
+  //: The nine entries in row order.
+  void get_elements(double* m) const;
+
+  typedef double fenk_transform_2d::*element_ptr;
+  //: The nine entries in row order, and those of the cached inverse in the same order.
+  static const element_ptr elements_[9];
+  static const element_ptr inverse_elements_[9];
+
   double xx_ = 1, xy_ = 0, xt_ = 0;
   double yx_ = 0, yy_ = 1, yt_ = 0;
   double tx_ = 0, ty_ = 0, tt_ = 1;
