@@ -8,6 +8,7 @@
 #include <vsl/vsl_indent.h>
 
 #include <kesp_vector_model.h>
+#include <trov_read_version.h>
 #include <trov_shape_model.h>
 #include <xulp_pdf_base.h>
 
@@ -222,18 +223,8 @@ void zelk_app_model::b_write(vsl_b_ostream& bfs) const
 
 void zelk_app_model::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "zelk_app_model::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "zelk_app_model::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   zelk_texture_model tm;
   tm.b_read(bfs);
   kesp_vector_model* c = nullptr;

@@ -11,6 +11,7 @@
 #include <kesp_vector_model.h>
 #include <kesp_vector_model_cache.h>
 #include <trov_aligner.h>
+#include <trov_read_version.h>
 #include <trov_shape_model.h>
 
 #include "zelk_app_model.h"
@@ -278,18 +279,8 @@ void zelk_app_model_instance::b_write(vsl_b_ostream& bfs) const
 
 void zelk_app_model_instance::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "zelk_app_model_instance::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "zelk_app_model_instance::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
 
   // Read into temporaries. The texture instance is read into a copy of the current one, so that a
   // bound instance binds what it reads to its model.

@@ -9,6 +9,7 @@
 #include <fenk_image_pyramid.h>
 #include <kesp_vector_model_cache.h>
 #include <trov_points.h>
+#include <trov_read_version.h>
 #include <trov_shape_model_instance.h>
 
 #include "zelk_app_model.h"
@@ -96,18 +97,8 @@ void zelk_app_model_level_changer::b_write(vsl_b_ostream& bfs) const
 
 void zelk_app_model_level_changer::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "zelk_app_model_level_changer::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "zelk_app_model_level_changer::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   bool allow = allow_mean_changes_;
   vsl_b_read(bfs, allow);
   if (!bfs)

@@ -5,6 +5,8 @@
 
 #include <vsl/vsl_binary_io.h>
 
+#include <trov_read_version.h>
+
 zelk_crop_vector_range::~zelk_crop_vector_range() = default;
 
 void zelk_crop_vector_range::apply(vnl_vector<double>& v) const
@@ -41,18 +43,8 @@ void zelk_crop_vector_range::b_write(vsl_b_ostream& bfs) const
 
 void zelk_crop_vector_range::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "zelk_crop_vector_range::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "zelk_crop_vector_range::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   double lo = min_;
   double hi = max_;
   vsl_b_read(bfs, lo);

@@ -8,6 +8,7 @@
 
 #include <kesp_vector_model.h>
 #include <trov_ami_level_changer.h>
+#include <trov_read_version.h>
 
 #include "zelk_app_model_level_changer.h"
 #include "zelk_region_sampler.h"
@@ -212,18 +213,9 @@ bool zelk_mr_app_model::check_level_sizes(std::string& why) const
 
 void zelk_mr_app_model::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  const short version = trov_read_version(bfs, "zelk_mr_app_model::b_read() ", 2);
+  if (version == 0)
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1 && version != 2)
-  {
-    std::cerr << "zelk_mr_app_model::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
 
   // Everything is read into tmp and taken over only when the whole record is usable.
   zelk_mr_app_model tmp;

@@ -10,6 +10,7 @@
 #include <vsl/vsl_indent.h>
 
 #include <ozb_parse_block.h>
+#include <trov_read_version.h>
 
 #include "zelk_region_to_sample.h"
 
@@ -200,30 +201,15 @@ void zelk_region_sampler::b_write(vsl_b_ostream& bfs) const
 
 void zelk_region_sampler::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  const short version = trov_read_version(bfs, "zelk_region_sampler::b_read() ", 2);
+  if (version == 0)
     return;
   int sample_interp = 0, warp_interp = 0;
-  unsigned n_planes = 1;
-  switch (version)
-  {
-    case 1:
-      vsl_b_read(bfs, sample_interp);
-      vsl_b_read(bfs, warp_interp);
-      break;
-    case 2:
-      vsl_b_read(bfs, sample_interp);
-      vsl_b_read(bfs, warp_interp);
-      vsl_b_read(bfs, n_planes);
-      break;
-    default:
-      std::cerr << "zelk_region_sampler::b_read() "
-                << "Unexpected version number " << version << std::endl;
-      std::abort();
-  }
+  unsigned n_planes = 1;  // version 1 holds no number of planes
+  vsl_b_read(bfs, sample_interp);
+  vsl_b_read(bfs, warp_interp);
+  if (version == 2)
+    vsl_b_read(bfs, n_planes);
   if (!bfs)
     return;
   if (n_planes > max_default_planes)

@@ -10,6 +10,7 @@
 
 #include <fenk_image_pyramid.h>
 #include <trov_points.h>
+#include <trov_read_version.h>
 
 #include "zelk_region_sampler.h"
 
@@ -150,18 +151,8 @@ zelk_region_to_sample::base_record::~base_record()
 
 bool zelk_region_to_sample::read_base_record(vsl_b_istream& bfs, base_record& rec)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "zelk_region_to_sample::b_read() "))
     return false;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return false;
-  if (version != 1)
-  {
-    std::cerr << "zelk_region_to_sample::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   vsl_b_read(bfs, rec.sampler);
   vsl_b_read(bfs, rec.control_points);
   vsl_b_read(bfs, rec.scale);

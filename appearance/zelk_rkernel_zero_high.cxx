@@ -6,6 +6,8 @@
 
 #include <vsl/vsl_binary_io.h>
 
+#include <trov_read_version.h>
+
 zelk_rkernel_zero_high::~zelk_rkernel_zero_high() = default;
 
 void zelk_rkernel_zero_high::set_thresh(double x)
@@ -54,18 +56,8 @@ void zelk_rkernel_zero_high::b_write(vsl_b_ostream& bfs) const
 
 void zelk_rkernel_zero_high::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "zelk_rkernel_zero_high::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "zelk_rkernel_zero_high::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   double t = thresh_;
   vsl_b_read(bfs, t);
   if (!bfs)

@@ -5,6 +5,8 @@
 
 #include <vsl/vsl_binary_io.h>
 
+#include <trov_read_version.h>
+
 zelk_stretch_vector_range::~zelk_stretch_vector_range() = default;
 
 void zelk_stretch_vector_range::set(double lo, double hi)
@@ -106,18 +108,8 @@ void zelk_stretch_vector_range::b_write(vsl_b_ostream& bfs) const
 
 void zelk_stretch_vector_range::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "zelk_stretch_vector_range::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "zelk_stretch_vector_range::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   double lo = lo_;
   double mid = mid_;
   double hi = hi_;

@@ -7,6 +7,7 @@
 #include <vsl/vsl_indent.h>
 
 #include <kesp_vector_model.h>
+#include <trov_read_version.h>
 
 #include "zelk_region_to_sample.h"
 
@@ -108,29 +109,8 @@ void zelk_texture_model::b_write(vsl_b_ostream& bfs) const
 
 void zelk_texture_model::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_named_version(bfs, is_a(), "DerivedClass::load : ", "zelk_texture_model::b_read() "))
     return;
-  std::string name;
-  vsl_b_read(bfs, name);
-  if (!bfs)
-    return;
-  if (name != is_a())
-  {
-    std::cerr << "DerivedClass::load : "
-              << "Attempted to load object of type " << name << " into object of type " << is_a()
-              << std::endl;
-    std::abort();
-  }
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "zelk_texture_model::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
 
   // Read into temporaries; the model changes only when the whole record has been read.
   trov_shape_model sm;

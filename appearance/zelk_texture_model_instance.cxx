@@ -7,6 +7,7 @@
 #include <vsl/vsl_indent.h>
 
 #include <trov_aligner.h>
+#include <trov_read_version.h>
 #include <trov_shape_model.h>
 
 #include "zelk_region_sampler.h"
@@ -263,29 +264,8 @@ void zelk_texture_model_instance::b_write(vsl_b_ostream& bfs) const
 
 void zelk_texture_model_instance::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_named_version(bfs, is_a(), "DerivedClass::load : ", "zelk_texture_model_instance::b_read() "))
     return;
-  std::string name;
-  vsl_b_read(bfs, name);
-  if (!bfs)
-    return;
-  if (name != is_a())
-  {
-    std::cerr << "DerivedClass::load : "
-              << "Attempted to load object of type " << name << " into object of type " << is_a()
-              << std::endl;
-    std::abort();
-  }
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "zelk_texture_model_instance::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
 
   trov_shape_model_instance si;
   si.b_read(bfs);

@@ -12,6 +12,7 @@
 #include <lirn_tri_vertices.h>
 #include <lirn_triangulation_warp.h>
 #include <trov_points_2d.h>
+#include <trov_read_version.h>
 
 #include "trov_exception.h"
 #include "zelk_triangles_to_sample.h"
@@ -534,24 +535,9 @@ void zelk_triangle_sampler<T>::b_write(vsl_b_ostream& bfs) const
 template <class T>
 void zelk_triangle_sampler<T>::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  switch (version)
-  {
-    case 1:
-      break;
-    case 2:
-      zelk_region_sampler::b_read(bfs);
-      break;
-    default:
-      std::cerr << "zelk_triangle_sampler<T>::b_read() "
-                << "Unexpected version number " << version << std::endl;
-      std::abort();
-  }
+  // Version 1 holds nothing more; version 2 the region sampler's record.
+  if (trov_read_version(bfs, "zelk_triangle_sampler<T>::b_read() ", 2) == 2)
+    zelk_region_sampler::b_read(bfs);
 }
 
 // ---- older names ----

@@ -15,6 +15,7 @@
 #include <lirn_auto_triangulator.h>
 #include <lirn_tri_coords.h>
 #include <trov_points_2d.h>
+#include <trov_read_version.h>
 
 namespace
 {
@@ -260,18 +261,9 @@ void zelk_triangles_to_sample::b_write(vsl_b_ostream& bfs) const
 
 void zelk_triangles_to_sample::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  const short version = trov_read_version(bfs, "zelk_triangles_to_sample::b_read() ", 2);
+  if (version == 0)
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1 && version != 2)
-  {
-    std::cerr << "zelk_triangles_to_sample::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
 
   base_record rec;
   std::vector<lirn_tri_coord> table;

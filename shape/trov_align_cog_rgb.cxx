@@ -157,7 +157,7 @@ void trov_align_cog_rgb::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_cog_rgb::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_align_read_version(bfs, "trov_align_cog_rgb::b_read() "))
+  if (!trov_read_version(bfs, "trov_align_cog_rgb::b_read() "))
     return;
   trov_points_1d normal;
   bool packed_rgb = false;

@@ -111,7 +111,7 @@ void trov_align_identity::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_identity::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_align_read_version(bfs, "trov_align_identity::b_read() "))
+  if (!trov_read_version(bfs, "trov_align_identity::b_read() "))
     return;
   trov_points* p = nullptr;
   vsl_b_read(bfs, p);

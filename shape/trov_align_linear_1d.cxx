@@ -169,7 +169,7 @@ void trov_align_linear_1d::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_linear_1d::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_align_read_version(bfs, "trov_align_linear_1d::b_read() "))
+  if (!trov_read_version(bfs, "trov_align_linear_1d::b_read() "))
     return;
   trov_points_1d normal;
   bool tangent_plane = false, match_variance = false;

@@ -242,7 +242,7 @@ void trov_align_subset::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_subset::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_align_read_version(bfs, "trov_align_subset::b_read() "))
+  if (!trov_read_version(bfs, "trov_align_subset::b_read() "))
     return;
   trov_aligner* a = nullptr;
   std::vector<unsigned> subset;

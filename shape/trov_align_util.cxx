@@ -252,21 +252,6 @@ void trov_align_check_wt_mats(const char* where, const vnl_matrix<double>* wt_ma
   }
 }
 
-bool trov_align_read_version(vsl_b_istream& bfs, const char* prefix)
-{
-  if (!bfs)
-    return false;
-  short version;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return false;
-  if (version != 1) {
-    std::cerr << prefix << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
-  return true;
-}
-
 void trov_align_linear_fit(const double* x, const double* t, std::size_t m, std::size_t stride,
                            const double* tangent_normal, bool src_is_normal, bool match_variance, double& a,
                            double& b)

@@ -2,8 +2,7 @@
 #define trov_align_util_h_
 // Helpers shared by the aligners: the normalised reference shape of the 2-d aligners, the
 // similarity fits and the solver of their small normal equations, the gain-and-offset fit and the
-// channel layout of the texture aligners, and the checks and messages they share. The version
-// check of a record also serves the weight-matrix computers and the shape updaters.
+// channel layout of the texture aligners, and the checks and messages they share.
 
 #include <cstddef>
 
@@ -12,6 +11,7 @@
 #include <vsl/vsl_binary_io.h>
 
 #include "trov_point.h"
+#include "trov_read_version.h"
 
 class trov_points;
 class trov_points_2d;
@@ -100,18 +100,13 @@ void trov_align_check_wts(const char* where, const vnl_vector<double>& wts, int 
 //: Abort unless wt_mats points at n matrices of 2x2 (not checked for n = 0).
 void trov_align_check_wt_mats(const char* where, const vnl_matrix<double>* wt_mats, int n);
 
-//: Read the version of an aligner record. False (nothing more to read) when the stream is or goes
-//  bad; a version other than 1 prints prefix, "Unexpected version number " and the version, and
-//  aborts.
-bool trov_align_read_version(vsl_b_istream& bfs, const char* prefix);
-
-//: Read the record of an aligner that holds only its reference shape: the version as
-//  trov_align_read_version(bfs, prefix) checks it, then a P into normal, which is left as it was
-//  when the stream fails.
+//: Read the record of an aligner that holds only its reference shape: version 1 as
+//  trov_read_version(bfs, prefix) checks it, then a P into normal, which is left as it was when the
+//  stream fails.
 template <class P>
 void trov_align_read_normal(vsl_b_istream& bfs, const char* prefix, P& normal)
 {
-  if (!trov_align_read_version(bfs, prefix))
+  if (!trov_read_version(bfs, prefix))
     return;
   P p;
   vsl_b_read(bfs, p);

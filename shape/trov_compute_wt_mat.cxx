@@ -5,7 +5,7 @@
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
 
-#include "trov_align_util.h"
+#include "trov_read_version.h"
 
 //=======================================================================
 // trov_compute_wt_mat
@@ -85,7 +85,7 @@ void trov_compute_wt_mat_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_compute_wt_mat_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_align_read_version(bfs, "trov_compute_wt_mat_2d::b_read() "))
+  if (!trov_read_version(bfs, "trov_compute_wt_mat_2d::b_read() "))
     return;
   double a = tangent_wt_;
   vsl_b_read(bfs, a);
@@ -116,5 +116,5 @@ void trov_compute_wt_mat_1d::b_write(vsl_b_ostream& bfs) const { vsl_b_write(bfs
 
 void trov_compute_wt_mat_1d::b_read(vsl_b_istream& bfs)
 {
-  trov_align_read_version(bfs, "trov_compute_wt_mat_1d::b_read() ");
+  trov_read_version(bfs, "trov_compute_wt_mat_1d::b_read() ");
 }

@@ -12,6 +12,7 @@
 
 #include "trov_ami_level_changer.h"
 #include "trov_points_pyramid_builder.h"
+#include "trov_read_version.h"
 
 trov_mr_app_model_base::~trov_mr_app_model_base() { release(); }
 
@@ -137,18 +138,8 @@ void trov_mr_app_model_base::b_write(vsl_b_ostream& bfs) const
 
 void trov_mr_app_model_base::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "trov_mr_app_model_base::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "trov_mr_app_model_base::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   // Read into temporaries: a record that fails leaves the model as it was.
   fenk_image_pyramid_builder* image_pyr_builder = nullptr;
   trov_points_pyramid_builder* points_pyr_builder = nullptr;

@@ -8,6 +8,7 @@
 #include <vsl/vsl_indent.h>
 
 #include "trov_points_pyramid_builder.h"
+#include "trov_read_version.h"
 #include "trov_same_points_pyramid_builder.h"
 #include "trov_smi_level_changer.h"
 
@@ -135,18 +136,8 @@ void trov_mr_shape_model::b_write(vsl_b_ostream& bfs) const
 
 void trov_mr_shape_model::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "trov_mr_shape_model::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "trov_mr_shape_model::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
 
   // Everything is read into a new model and taken over only when the whole record is sound.
   trov_mr_shape_model r;

@@ -8,6 +8,8 @@
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
 
+#include "trov_read_version.h"
+
 trov_points::~trov_points() = default;
 
 // Generic bodies: they work only through get_points and set_points, for a derived class that
@@ -86,25 +88,13 @@ void trov_points::b_write(vsl_b_ostream& bfs) const
 
 void trov_points::b_read(vsl_b_istream& bfs)
 {
+  if (!trov_read_version(bfs, "trov_points::b_read() "))
+    return;
+  vnl_vector<double> v;
+  vsl_b_read(bfs, v);
   if (!bfs)
     return;
-  short version;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  switch (version) {
-    case 1: {
-      vnl_vector<double> v;
-      vsl_b_read(bfs, v);
-      if (!bfs)
-        return;
-      v_.swap(v);
-      break;
-    }
-    default:
-      std::cerr << "trov_points::b_read() Unexpected version number " << version << std::endl;
-      std::abort();
-  }
+  v_.swap(v);
 }
 
 void vsl_b_write(vsl_b_ostream& bfs, const trov_points& p) { p.b_write(bfs); }

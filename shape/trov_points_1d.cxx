@@ -6,6 +6,8 @@
 
 #include <vsl/vsl_indent.h>
 
+#include "trov_read_version.h"
+
 trov_points_1d::~trov_points_1d() = default;
 
 void trov_points_1d::get_points(std::vector<trov_point>& pts) const
@@ -121,18 +123,6 @@ void trov_points_1d::b_write(vsl_b_ostream& bfs) const
 
 void trov_points_1d::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
-  short version;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  switch (version) {
-    case 1:
-      trov_points::b_read(bfs);
-      break;
-    default:
-      std::cerr << "trov_points_1d::b_read() Unexpected version number " << version << std::endl;
-      std::abort();
-  }
+  if (trov_read_version(bfs, "trov_points_1d::b_read() "))
+    trov_points::b_read(bfs);
 }

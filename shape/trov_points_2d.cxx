@@ -8,6 +8,8 @@
 
 #include <fenk_transform_2d.h>
 
+#include "trov_read_version.h"
+
 trov_points_2d::~trov_points_2d() = default;
 
 void trov_points_2d::set(const vnl_vector<double>& v)
@@ -155,20 +157,8 @@ void trov_points_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_points_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
-  short version;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  switch (version) {
-    case 1:
-      trov_points::b_read(bfs);
-      break;
-    default:
-      std::cerr << "trov_points_2d::b_read() Unexpected version number " << version << std::endl;
-      std::abort();
-  }
+  if (trov_read_version(bfs, "trov_points_2d::b_read() "))
+    trov_points::b_read(bfs);
 }
 
 void trov_points_2d::set_vgl_points(const std::vector<vgl_point_2d<double>>& p)

@@ -1,6 +1,5 @@
 #include "trov_same_points_pyramid_builder.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -9,6 +8,7 @@
 
 #include "trov_points.h"
 #include "trov_points_pyramid.h"
+#include "trov_read_version.h"
 
 trov_same_points_pyramid_builder::~trov_same_points_pyramid_builder() = default;
 
@@ -50,18 +50,8 @@ void trov_same_points_pyramid_builder::b_write(vsl_b_ostream& bfs) const
 
 void trov_same_points_pyramid_builder::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "trov_same_points_pyramid_builder::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "trov_same_points_pyramid_builder::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   int n = 0;
   vsl_b_read(bfs, n);
   if (!bfs)

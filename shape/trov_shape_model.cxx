@@ -11,6 +11,7 @@
 
 #include "trov_aligner.h"
 #include "trov_points.h"
+#include "trov_read_version.h"
 #include "trov_shape_wt_fit.h"
 
 trov_shape_model::trov_shape_model() = default;
@@ -200,16 +201,8 @@ void trov_shape_model::b_write(vsl_b_ostream& bfs) const
 
 void trov_shape_model::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "trov_shape_model::b_read() "))
     return;
-  short version;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1) {
-    std::cerr << "trov_shape_model::b_read() Unexpected version number " << version << std::endl;
-    std::abort();
-  }
 
   // Read into temporaries; the model changes only when the whole record is sound.
   kesp_vector_model* vm = nullptr;

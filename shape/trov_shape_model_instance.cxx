@@ -11,6 +11,7 @@
 
 #include "trov_aligner.h"
 #include "trov_points.h"
+#include "trov_read_version.h"
 #include "trov_shape_model.h"
 #include "trov_shape_wt_fit.h"
 
@@ -435,25 +436,9 @@ void trov_shape_model_instance::b_write(vsl_b_ostream& bfs) const
 
 void trov_shape_model_instance::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_named_version(bfs, is_a(), "trov_shape_model_instance::load : ",
+                               "trov_shape_model_instance::b_read() "))
     return;
-  std::string name;
-  vsl_b_read(bfs, name);
-  if (!bfs)
-    return;
-  if (name != is_a()) {
-    std::cerr << "trov_shape_model_instance::load : Attempted to load object of type " << name
-              << " into object of type " << is_a() << std::endl;
-    std::abort();
-  }
-  short version;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1) {
-    std::cerr << "trov_shape_model_instance::b_read() Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   vnl_vector<double> pose, params;
   vsl_b_read(bfs, pose);
   vsl_b_read(bfs, params);

@@ -10,9 +10,9 @@
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
 
-#include "trov_align_util.h"
 #include "trov_aligner.h"
 #include "trov_points_2d.h"
+#include "trov_read_version.h"
 #include "trov_shape_model.h"
 #include "trov_shape_model_instance.h"
 
@@ -114,7 +114,7 @@ void trov_linear_shape_updater::b_write(vsl_b_ostream& bfs) const { vsl_b_write(
 
 void trov_linear_shape_updater::b_read(vsl_b_istream& bfs)
 {
-  trov_align_read_version(bfs, "trov_linear_shape_updater::b_read() ");
+  trov_read_version(bfs, "trov_linear_shape_updater::b_read() ");
 }
 
 //=======================================================================
@@ -187,7 +187,7 @@ void trov_compose_shape_updater_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_compose_shape_updater_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_align_read_version(bfs, "trov_compose_shape_updater_2d::b_read() "))
+  if (!trov_read_version(bfs, "trov_compose_shape_updater_2d::b_read() "))
     return;
   tps_.b_read(bfs);
 }

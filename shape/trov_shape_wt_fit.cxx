@@ -12,6 +12,7 @@
 #include <vsl/vsl_indent.h>
 
 #include "trov_points.h"
+#include "trov_read_version.h"
 
 //=======================================================================
 // trov_shape_wt_fit
@@ -184,14 +185,6 @@ void trov_shape_wt_fit_2d::b_write(vsl_b_ostream& bfs) const { vsl_b_write(bfs, 
 
 void trov_shape_wt_fit_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "trov_shape_wt_fit_2d::b_read() "))
     return;
-  short version;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1) {
-    std::cerr << "trov_shape_wt_fit_2d::b_read() Unexpected version number " << version << std::endl;
-    std::abort();
-  }
 }

@@ -12,6 +12,7 @@
 
 #include "trov_points.h"
 #include "trov_points_pyramid_builder.h"
+#include "trov_read_version.h"
 #include "trov_shape_model_instance.h"
 
 namespace
@@ -121,18 +122,8 @@ void trov_smi_level_changer::b_write(vsl_b_ostream& bfs) const
 
 void trov_smi_level_changer::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "trov_smi_level_changer::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1)
-  {
-    std::cerr << "trov_smi_level_changer::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   bool allow = false;
   vsl_b_read(bfs, allow);
   if (!bfs)

@@ -1,11 +1,12 @@
 #include "trov_points_io_1d.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
 #include <vsl/vsl_binary_io.h>
+
+#include <trov_read_version.h>
 
 namespace
 {
@@ -34,17 +35,8 @@ void trov_points_io_1d::b_write(vsl_b_ostream& bfs) const { vsl_b_write(bfs, ver
 
 void trov_points_io_1d::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "trov_points_io_1d::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1) {
-    std::cerr << "trov_points_io_1d::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
 }
 
 bool trov_points_io_1d::loadPoints(const std::string& path)

@@ -9,6 +9,8 @@
 
 #include <vsl/vsl_binary_io.h>
 
+#include <trov_read_version.h>
+
 namespace
 {
 //: Skips white space; at the end of the input only the end-of-input state is set.
@@ -48,17 +50,8 @@ void trov_points_io_2d::b_write(vsl_b_ostream& bfs) const { vsl_b_write(bfs, ver
 
 void trov_points_io_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "trov_points_io_2d::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1) {
-    std::cerr << "trov_points_io_2d::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
 }
 
 bool trov_points_io_2d::read_points(std::istream& is, int n, vnl_vector<double>& v)

@@ -7,6 +7,8 @@
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_vector_io.h>
 
+#include <trov_read_version.h>
+
 trov_points_subset_io_2d::~trov_points_subset_io_2d() = default;
 
 std::string trov_points_subset_io_2d::is_a() const { return "trov_points_subset_io_2d"; }
@@ -28,17 +30,8 @@ void trov_points_subset_io_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_points_subset_io_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
+  if (!trov_read_version(bfs, "trov_points_subset_io_2d::b_read() "))
     return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  if (version != 1) {
-    std::cerr << "trov_points_subset_io_2d::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   trov_points_io_2d::b_read(bfs);
   std::vector<unsigned> subset;
   vsl_b_read(bfs, subset);

@@ -1,0 +1,95 @@
+// The opening of a binary record: the version check and the class-name check that every record of
+// the shape, training and appearance libraries goes through.
+
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <vsl/vsl_binary_io.h>
+
+#include "../trov_read_version.h"
+#include "trov_test_util.h"
+
+namespace
+{
+std::string version_record(short v)
+{
+  return trov_record_bytes([v](vsl_b_ostream& bos) { vsl_b_write(bos, v); });
+}
+
+std::string named_record(const std::string& name, short v)
+{
+  return trov_record_bytes([&](vsl_b_ostream& bos) {
+    vsl_b_write(bos, name);
+    vsl_b_write(bos, v);
+  });
+}
+
+short read_version_of(const std::string& record, short max_version)
+{
+  std::istringstream iss(trov_stream_with(record));
+  vsl_b_istream is(&iss);
+  return trov_read_version(is, "cls::b_read() ", max_version);
+}
+} // namespace
+
+TEST(trov_read_version, accepts_every_version_from_1_to_the_highest_and_returns_it)
+{
+  EXPECT_EQ(read_version_of(version_record(1), 1), 1);
+  EXPECT_EQ(read_version_of(version_record(1), 2), 1);
+  EXPECT_EQ(read_version_of(version_record(2), 2), 2);
+  EXPECT_EQ(read_version_of(version_record(8), 8), 8);
+}
+
+TEST(trov_read_version, a_stream_that_is_or_goes_bad_gives_0)
+{
+  EXPECT_EQ(read_version_of("", 1), 0);  // ends before the version
+
+  std::istringstream iss(trov_stream_with(version_record(1) + version_record(1)));
+  vsl_b_istream is(&iss);
+  is.is().setstate(std::ios::badbit);
+  EXPECT_EQ(trov_read_version(is, "cls::b_read() "), 0);
+}
+
+TEST(trov_read_versionDeathTest, a_version_outside_1_to_the_highest_aborts_naming_the_class)
+{
+  const struct
+  {
+    short version;
+    short max_version;
+  } cases[] = {{0, 1}, {-1, 2}, {2, 1}, {3, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    EXPECT_DEATH(read_version_of(version_record(c.version), c.max_version),
+                 "cls::b_read\\(\\) Unexpected version number " + std::to_string(c.version));
+  }
+}
+
+TEST(trov_read_named_version, reads_the_class_name_then_the_version)
+{
+  std::istringstream iss(trov_stream_with(named_record("my_class", 2) + version_record(7)));
+  vsl_b_istream is(&iss);
+  EXPECT_EQ(trov_read_named_version(is, "my_class", "my_class::load : ", "my_class::b_read() ", 2), 2);
+  short next = 0;
+  vsl_b_read(is, next);  // the stream stands just after the version
+  EXPECT_EQ(next, 7);
+}
+
+TEST(trov_read_named_versionDeathTest, another_class_name_or_version_aborts)
+{
+  EXPECT_DEATH(
+      {
+        std::istringstream iss(trov_stream_with(named_record("other", 1)));
+        vsl_b_istream is(&iss);
+        trov_read_named_version(is, "my_class", "my_class::load : ", "my_class::b_read() ");
+      },
+      "my_class::load : Attempted to load object of type other into object of type my_class");
+  EXPECT_DEATH(
+      {
+        std::istringstream iss(trov_stream_with(named_record("my_class", 2)));
+        vsl_b_istream is(&iss);
+        trov_read_named_version(is, "my_class", "my_class::load : ", "my_class::b_read() ");
+      },
+      "my_class::b_read\\(\\) Unexpected version number 2");
+}
