@@ -182,41 +182,8 @@ void kesp_compressed_vector_model_builder::build_model(kesp_vector_model& model,
   }
 
   // Mean and per-element variance, divisor n, as the eigen builder computes them.
-  vnl_vector<double> sum(d, 0.0);
-  vnl_vector<double> sum_sq(d, 0.0);
-  for (unsigned i = 0; i < n; ++i)
-  {
-    const vnl_vector<double>& x = data.current();
-    if (x.size() != d)
-    {
-      std::cerr << "kesp_compressed_vector_model_builder::build() Sample " << i << " has " << x.size()
-                << " elements, the first " << d << '.' << std::endl;
-      std::abort();
-    }
-    for (std::size_t j = 0; j < d; ++j)
-    {
-      const double v = supplied_mean ? x[j] - (*supplied_mean)[j] : x[j];
-      sum[j] += v;
-      sum_sq[j] += v * v;
-    }
-    data.next();
-  }
-  total_var_.set_size(d);
-  if (supplied_mean)
-  {
-    mean_ = *supplied_mean;
-    for (std::size_t j = 0; j < d; ++j)
-      total_var_[j] = (n == 1) ? 0.0 : sum_sq[j] / n;
-  }
-  else
-  {
-    mean_.set_size(d);
-    for (std::size_t j = 0; j < d; ++j)
-    {
-      mean_[j] = sum[j] / n;
-      total_var_[j] = (n == 1) ? 1.0 : sum_sq[j] / n - mean_[j] * mean_[j];
-    }
-  }
+  sample_mean_and_variance(data, n, d, supplied_mean, "kesp_compressed_vector_model_builder::build()", mean_,
+                           total_var_);
 
   // The compressor, then the compressed vectors, then the top model built from them.
   data.reset();

@@ -1,6 +1,5 @@
 #include "kesp_compressed_vector_model_cache.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -148,20 +147,6 @@ void kesp_compressed_vector_model_cache::dparams(vnl_vector<double>&, const vnl_
   std::abort();
 }
 
-void kesp_compressed_vector_model_cache::params(vnl_vector<double>&, const vnl_vector<double>&,
-                                                const std::vector<unsigned>&)
-{
-  std::cerr << "kesp_compressed_vector_model_cache::params(b,x,index) not yet implemented." << std::endl;
-  std::abort();
-}
-
-void kesp_compressed_vector_model_cache::instance2(vnl_vector<double>&, const vnl_vector<double>&,
-                                                   const std::vector<unsigned>&)
-{
-  std::cerr << "kesp_compressed_vector_model_cache::instance2() Incomplete" << std::endl;
-  std::abort();
-}
-
 std::string kesp_compressed_vector_model_cache::is_a() const
 {
   return "kesp_compressed_vector_model_cache";
@@ -170,12 +155,6 @@ std::string kesp_compressed_vector_model_cache::is_a() const
 kesp_vector_model_cache* kesp_compressed_vector_model_cache::clone() const
 {
   return new kesp_compressed_vector_model_cache(*this);
-}
-
-void kesp_compressed_vector_model_cache::print_summary(std::ostream& os) const
-{
-  os << "Model address: " << static_cast<long long>(reinterpret_cast<std::intptr_t>(model_ptr()))
-     << '\n';
 }
 
 void kesp_compressed_vector_model_cache::b_write(vsl_b_ostream& bfs) const

@@ -34,19 +34,7 @@ kesp_eigen_model& as_eigen_model(kesp_vector_model& model)
   return *em;
 }
 
-//: The current vector of data, checked against the length d of the first one.
-const vnl_vector<double>& checked_current(ozb_data_wrapper<vnl_vector<double>>& data, unsigned i,
-                                          std::size_t d)
-{
-  const vnl_vector<double>& x = data.current();
-  if (x.size() != d)
-  {
-    std::cerr << "kesp_eigen_model_builder::build() Sample " << i << " has " << x.size()
-              << " elements, the first " << d << '.' << std::endl;
-    std::abort();
-  }
-  return x;
-}
+const char* const build_name = "kesp_eigen_model_builder::build()";
 
 //: Eigen decomposition of the symmetric matrix whose lower triangle A holds; eigenvalues
 // descending, eigenvector columns in the same order.
@@ -150,7 +138,7 @@ void kesp_eigen_model_builder::decompose_full(ozb_data_wrapper<vnl_vector<double
   data.reset();
   for (unsigned i = 0; i < n; ++i)
   {
-    const vnl_vector<double>& x = checked_current(data, i, d);
+    const vnl_vector<double>& x = checked_sample(data, i, d, build_name);
     for (std::size_t j = 0; j < d; ++j)
       D(Eigen::Index(j), filled) = x[j] - mean_[j];
     if (++filled == block || i + 1 == n)
@@ -193,7 +181,7 @@ void kesp_eigen_model_builder::decompose_small_sample(ozb_data_wrapper<vnl_vecto
   data.reset();
   for (unsigned i = 0; i < n; ++i)
   {
-    const vnl_vector<double>& x = checked_current(data, i, d);
+    const vnl_vector<double>& x = checked_sample(data, i, d, build_name);
     for (std::size_t j = 0; j < d; ++j)
       D(Eigen::Index(i), Eigen::Index(j)) = x[j] - mean_[j];
     data.next();
@@ -269,42 +257,7 @@ void kesp_eigen_model_builder::build_model(kesp_vector_model& model, const vnl_v
     std::abort();
   }
 
-  // Mean and per-element variance, divisor n.
-  vnl_vector<double> sum(d, 0.0);
-  vnl_vector<double> sum_sq(d, 0.0);
-  for (unsigned i = 0; i < n; ++i)
-  {
-    const vnl_vector<double>& x = checked_current(data, i, d);
-    if (supplied_mean)
-      for (std::size_t j = 0; j < d; ++j)
-      {
-        const double dx = x[j] - (*supplied_mean)[j];
-        sum_sq[j] += dx * dx;
-      }
-    else
-      for (std::size_t j = 0; j < d; ++j)
-      {
-        sum[j] += x[j];
-        sum_sq[j] += x[j] * x[j];
-      }
-    data.next();
-  }
-  total_var_.set_size(d);
-  if (supplied_mean)
-  {
-    mean_ = *supplied_mean;
-    for (std::size_t j = 0; j < d; ++j)
-      total_var_[j] = (n == 1) ? 0.0 : sum_sq[j] / n;
-  }
-  else
-  {
-    mean_.set_size(d);
-    for (std::size_t j = 0; j < d; ++j)
-    {
-      mean_[j] = sum[j] / n;
-      total_var_[j] = (n == 1) ? 1.0 : sum_sq[j] / n - mean_[j] * mean_[j];
-    }
-  }
+  sample_mean_and_variance(data, n, d, supplied_mean, build_name, mean_, total_var_);
 
   if (d < n || extra_covar_.rows() > 0)
     decompose_full(data, n, d);

@@ -1,7 +1,6 @@
 #include "kesp_eigen_model_cache.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 
@@ -286,20 +285,6 @@ void kesp_eigen_model_cache::weighted_fit(vnl_vector<double>& b, const vnl_vecto
   bv = svd.matrixU() * c;
 }
 
-void kesp_eigen_model_cache::params(vnl_vector<double>&, const vnl_vector<double>&,
-                                    const std::vector<unsigned>&)
-{
-  std::cerr << "kesp_eigen_model_cache::params(b,x,index) not yet implemented." << std::endl;
-  std::abort();
-}
-
-void kesp_eigen_model_cache::instance2(vnl_vector<double>&, const vnl_vector<double>&,
-                                       const std::vector<unsigned>&)
-{
-  std::cerr << "kesp_eigen_model_cache::instance2() Incomplete" << std::endl;
-  std::abort();
-}
-
 std::string kesp_eigen_model_cache::is_a() const
 {
   return "kesp_eigen_model_cache";
@@ -308,12 +293,6 @@ std::string kesp_eigen_model_cache::is_a() const
 kesp_vector_model_cache* kesp_eigen_model_cache::clone() const
 {
   return new kesp_eigen_model_cache(*this);
-}
-
-void kesp_eigen_model_cache::print_summary(std::ostream& os) const
-{
-  os << "Model address: " << static_cast<long long>(reinterpret_cast<std::intptr_t>(model_ptr()))
-     << '\n';
 }
 
 void kesp_eigen_model_cache::b_write(vsl_b_ostream& bfs) const

@@ -72,19 +72,13 @@ class kesp_eigen_model_cache : public kesp_vector_model_cache
 
   //: db := P_m' dx with m the length of db; b is not used.
   void dparams(vnl_vector<double>& db, const vnl_vector<double>& b, const vnl_vector<double>& dx) override;
-
-  //: Not implemented: a message and abort.
-  void params(vnl_vector<double>& b, const vnl_vector<double>& x, const std::vector<unsigned>& index) override;
-  //: Not implemented: a message and abort.
-  void instance2(vnl_vector<double>& x, const vnl_vector<double>& b, const std::vector<unsigned>& index) override;
+  //: The base class's params(b, x, index) (not implemented).
+  using kesp_vector_model_cache::params;
 
   //: "kesp_eigen_model_cache".
   std::string is_a() const override;
   kesp_vector_model_cache* clone() const override;
   short version_no() const { return 1; }
-  //: "Model address: " and the address of the bound model as a signed decimal integer (0 when
-  // unbound), and a line end.
-  void print_summary(std::ostream& os) const override;
   //: short 1, then the base part (short 1, the mean override).
   void b_write(vsl_b_ostream& bfs) const override;
   //: Reads the record; the cache stays unbound. Unknown versions print

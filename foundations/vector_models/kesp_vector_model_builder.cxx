@@ -7,6 +7,7 @@
 
 #include <kesp_params_limiter.h>
 #include <ozb_data_array_wrapper.h>
+#include <ozb_data_wrapper.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
@@ -62,6 +63,61 @@ void kesp_vector_model_builder::set_params_limiter(const kesp_params_limiter& li
   kesp_params_limiter* c = limiter.clone();
   delete params_limiter_;
   params_limiter_ = c;
+}
+
+const vnl_vector<double>& kesp_vector_model_builder::checked_sample(ozb_data_wrapper<vnl_vector<double>>& data,
+                                                                   unsigned i, std::size_t d, const char* who)
+{
+  const vnl_vector<double>& x = data.current();
+  if (x.size() != d)
+  {
+    std::cerr << who << " Sample " << i << " has " << x.size() << " elements, the first " << d << '.'
+              << std::endl;
+    std::abort();
+  }
+  return x;
+}
+
+void kesp_vector_model_builder::sample_mean_and_variance(ozb_data_wrapper<vnl_vector<double>>& data, unsigned n,
+                                                         std::size_t d, const vnl_vector<double>* supplied_mean,
+                                                         const char* who, vnl_vector<double>& mean,
+                                                         vnl_vector<double>& total_var)
+{
+  vnl_vector<double> sum(d, 0.0);
+  vnl_vector<double> sum_sq(d, 0.0);
+  for (unsigned i = 0; i < n; ++i)
+  {
+    const vnl_vector<double>& x = checked_sample(data, i, d, who);
+    if (supplied_mean)
+      for (std::size_t j = 0; j < d; ++j)
+      {
+        const double dx = x[j] - (*supplied_mean)[j];
+        sum_sq[j] += dx * dx;
+      }
+    else
+      for (std::size_t j = 0; j < d; ++j)
+      {
+        sum[j] += x[j];
+        sum_sq[j] += x[j] * x[j];
+      }
+    data.next();
+  }
+  total_var.set_size(d);
+  if (supplied_mean)
+  {
+    mean = *supplied_mean;
+    for (std::size_t j = 0; j < d; ++j)
+      total_var[j] = (n == 1) ? 0.0 : sum_sq[j] / n;
+  }
+  else
+  {
+    mean.set_size(d);
+    for (std::size_t j = 0; j < d; ++j)
+    {
+      mean[j] = sum[j] / n;
+      total_var[j] = (n == 1) ? 1.0 : sum_sq[j] / n - mean[j] * mean[j];
+    }
+  }
 }
 
 void kesp_vector_model_builder::build_param_pdf(kesp_vector_model& model,

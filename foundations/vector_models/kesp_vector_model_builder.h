@@ -4,6 +4,7 @@
 // \file
 // \brief Base class of the builders that make linear vector models from training vectors.
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -40,6 +41,18 @@ class kesp_vector_model_builder
   static bool read_base_part(vsl_b_istream& bfs, base_part& part);
   //: Replaces the density builder and the limiter by those of part.
   void commit_base_part(base_part& part);
+
+  //: The current vector of data (sample i), checked against the length d of the first: another
+  // length prints who, " Sample i has k elements, the first d." and aborts.
+  static const vnl_vector<double>& checked_sample(ozb_data_wrapper<vnl_vector<double>>& data, unsigned i,
+                                                  std::size_t d, const char* who);
+  //: Walks the n samples of data from the current one (each checked as by checked_sample). mean
+  // becomes supplied_mean, or the samples' mean when it is null; total_var the per-element variance
+  // with divisor n: about the supplied mean (0 for a single sample), or about the samples' mean (1
+  // for a single sample).
+  static void sample_mean_and_variance(ozb_data_wrapper<vnl_vector<double>>& data, unsigned n, std::size_t d,
+                                       const vnl_vector<double>* supplied_mean, const char* who,
+                                       vnl_vector<double>& mean, vnl_vector<double>& total_var);
 
   kesp_vector_model_builder() = default;
   //: Clones the density builder and the limiter.

@@ -1,5 +1,6 @@
 #include "kesp_vector_model_cache.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 
@@ -50,6 +51,24 @@ void kesp_vector_model_cache::setMean(const vnl_vector<double>& m)
     std::abort();
   }
   mean_override_ = m;
+}
+
+void kesp_vector_model_cache::params(vnl_vector<double>&, const vnl_vector<double>&, const std::vector<unsigned>&)
+{
+  std::cerr << is_a() << "::params(b,x,index) not yet implemented." << std::endl;
+  std::abort();
+}
+
+void kesp_vector_model_cache::instance2(vnl_vector<double>&, const vnl_vector<double>&,
+                                        const std::vector<unsigned>&)
+{
+  std::cerr << is_a() << "::instance2() Incomplete" << std::endl;
+  std::abort();
+}
+
+void kesp_vector_model_cache::print_summary(std::ostream& os) const
+{
+  os << "Model address: " << static_cast<long long>(reinterpret_cast<std::intptr_t>(model_ptr())) << '\n';
 }
 
 double kesp_vector_model_cache::log_p(const vnl_vector<double>& x)

@@ -75,11 +75,13 @@ class kesp_vector_model_cache
   //: db := change of parameters for the change dx of the vector (db.size() leading modes).
   virtual void dparams(vnl_vector<double>& db, const vnl_vector<double>& b, const vnl_vector<double>& dx) = 0;
 
-  //: Parameters of x from the elements listed in index only (not implemented by any cache).
-  virtual void params(vnl_vector<double>& b, const vnl_vector<double>& x, const std::vector<unsigned>& index) = 0;
+  //: Parameters of x from the elements listed in index only. Not implemented by any cache: prints
+  // is_a() and "::params(b,x,index) not yet implemented." and aborts.
+  virtual void params(vnl_vector<double>& b, const vnl_vector<double>& x, const std::vector<unsigned>& index);
 
-  //: Reconstruction of the elements listed in index only (not implemented by any cache).
-  virtual void instance2(vnl_vector<double>& x, const vnl_vector<double>& b, const std::vector<unsigned>& index) = 0;
+  //: Reconstruction of the elements listed in index only. Not implemented by any cache: prints
+  // is_a() and "::instance2() Incomplete" and aborts.
+  virtual void instance2(vnl_vector<double>& x, const vnl_vector<double>& b, const std::vector<unsigned>& index);
 
   //: log density of x: log density of its parameters (as many as the model's n_params) less
   // 0.5 * residual / the model's residual_variance.
@@ -92,7 +94,9 @@ class kesp_vector_model_cache
   virtual std::string is_a() const = 0;
   //: A copy on the heap, bound to the same model, owned by the caller.
   virtual kesp_vector_model_cache* clone() const = 0;
-  virtual void print_summary(std::ostream& os) const = 0;
+  //: "Model address: " and the address of the bound model as a signed decimal integer (0 when
+  // unbound), and a line end.
+  virtual void print_summary(std::ostream& os) const;
   virtual void b_write(vsl_b_ostream& bfs) const = 0;
   virtual void b_read(vsl_b_istream& bfs) = 0;
 
