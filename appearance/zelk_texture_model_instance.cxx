@@ -31,6 +31,18 @@ void print_params(std::ostream& os, const vnl_vector<double>& v)
   os << ')';
 }
 
+//: texture := the instance's texture in the normaliser's frame (the model frame or the image
+// frame), normalised by it.
+void set_normalised(trov_points_1d& texture, const trov_shape_model_instance& inst,
+                    const zelk_vector_normaliser& normaliser)
+{
+  if (normaliser.in_model_frame())
+    texture.set(inst.model_points().vector());
+  else
+    texture.set(inst.points().vector());
+  normaliser.apply(texture.vector());
+}
+
 } // namespace
 
 zelk_texture_model_instance::zelk_texture_model_instance() = default;
@@ -188,22 +200,14 @@ void zelk_texture_model_instance::reconstruct(fenk_image& image, const zelk_vect
                                               const trov_points& points)
 {
   zelk_region_sampler& s = sampler();
-  if (normaliser.in_model_frame())
-    texture_.set(shape_inst_.model_points().vector());
-  else
-    texture_.set(shape_inst_.points().vector());
-  normaliser.apply(texture_.vector());
+  set_normalised(texture_, shape_inst_, normaliser);
   s.reconstruct(image, texture_.vector(), points);
 }
 
 void zelk_texture_model_instance::reconstruct(fenk_image& image, const zelk_vector_normaliser& normaliser)
 {
   zelk_region_sampler& s = sampler();
-  if (normaliser.in_model_frame())
-    texture_.set(shape_inst_.model_points().vector());
-  else
-    texture_.set(shape_inst_.points().vector());
-  normaliser.apply(texture_.vector());
+  set_normalised(texture_, shape_inst_, normaliser);
   s.reconstructDefault(image, texture_.vector());
 }
 
