@@ -7,55 +7,28 @@
 // unknown version writes "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_set<T>&) " and "Unknown version
 // number N" to std::cerr and puts the stream into its bad state.
 
-#include <cstddef>
-#include <iostream>
 #include <set>
 #include <ostream>
 
-#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
-#include <vsl/vsl_indent.h>
+#include <vsl/vsl_container_io_detail.h>
 
 template <class T, class C>
 void vsl_b_write(vsl_b_ostream& os, const std::set<T, C>& v)
 {
-  const short version_no = 1;
-  vsl_b_write(os, version_no);
-  vsl_b_write(os, static_cast<std::size_t>(v.size()));
-  for (const auto& e : v)
-    vsl_b_write(os, e);
+  vsl_detail::write_container_v1(os, v, [](vsl_b_ostream& s, const T& e) { vsl_b_write(s, e); });
 }
 
 template <class T, class C>
 void vsl_b_read(vsl_b_istream& is, std::set<T, C>& v)
 {
-  if (!is)
-    return;
-  short ver = 0;
-  vsl_b_read(is, ver);
-  if (!is)
-    return;
-  if (ver != 1)
-  {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_set<T>&) \n"
-              << "           Unknown version number " << ver << '\n';
-    vsl_detail::set_bad(is);
-    return;
-  }
-  std::size_t n = 0;
-  vsl_b_read(is, n);
-  std::set<T, C> tmp;
-  for (std::size_t i = 0; i < n && !!is; ++i)
-  {
-    T e;
-    vsl_b_read(is, e);
-    if (!is)
-      return;
-    tmp.insert(e);
-  }
-  if (!is)
-    return;
-  v.swap(tmp);
+  vsl_detail::read_container_v1(is, v, "vsl_b_read(vsl_b_istream&, vcl_set<T>&) ",
+                                [](vsl_b_istream& s, std::set<T, C>& tmp) {
+                                  T e;
+                                  vsl_b_read(s, e);
+                                  if (!!s)
+                                    tmp.insert(e);
+                                });
 }
 
 //: Prints the indentation, "Set length: " n and a line end, then for the first 5 elements the
@@ -64,18 +37,8 @@ void vsl_b_read(vsl_b_istream& is, std::set<T, C>& v)
 template <class T, class C>
 void vsl_print_summary(std::ostream& os, const std::set<T, C>& v)
 {
-  os << vsl_indent() << "Set length: " << v.size() << '\n';
-  std::size_t i = 0;
-  for (auto it = v.begin(); it != v.end() && i < 5; ++it, ++i)
-  {
-    os << vsl_indent() << ' ' << i << ": ";
-    vsl_indent_inc(os);
-    vsl_print_summary(os, *it);
-    os << '\n';
-    vsl_indent_dec(os);
-  }
-  if (v.size() > 5)
-    os << vsl_indent() << " ...\n";
+  vsl_detail::print_container_summary(os, v, "Set length: ", vsl_detail::index_label(),
+                                      [](std::ostream& o, const T& e) { vsl_print_summary(o, e); });
 }
 
 #endif // vsl_set_io_h_

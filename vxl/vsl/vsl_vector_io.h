@@ -33,6 +33,7 @@
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_block_binary.h>
+#include <vsl/vsl_container_io_detail.h>
 #include <vsl/vsl_indent.h>
 
 void vsl_b_write(vsl_b_ostream& os, const std::vector<bool>& v);
@@ -141,17 +142,8 @@ void vsl_b_read_record_list(vsl_b_istream& is, std::vector<T>& v, std::size_t mi
 template <class T>
 void vsl_print_summary(std::ostream& os, const std::vector<T>& v)
 {
-  os << vsl_indent() << "Vector length: " << v.size() << '\n';
-  for (std::size_t i = 0; i < v.size() && i < 5; ++i)
-  {
-    os << vsl_indent() << ' ' << i << ": ";
-    vsl_indent_inc(os);
-    vsl_print_summary(os, v[i]);
-    os << '\n';
-    vsl_indent_dec(os);
-  }
-  if (v.size() > 5)
-    os << vsl_indent() << " ...\n";
+  vsl_detail::print_container_summary(os, v, "Vector length: ", vsl_detail::index_label(),
+                                      [](std::ostream& o, const T& e) { vsl_print_summary(o, e); });
 }
 
 //: Explicit instantiation of the vector functions for T (the templates are also usable directly).
