@@ -1,6 +1,5 @@
 #include "trov_points_io_1d.h"
 
-#include <cctype>
 #include <fstream>
 #include <iostream>
 
@@ -8,18 +7,7 @@
 
 #include <trov_read_version.h>
 
-namespace
-{
-void skip_ws(std::istream& is)
-{
-  while (is.good()) {
-    const int c = is.peek();
-    if (c == std::char_traits<char>::eof() || !std::isspace(c))
-      return;
-    is.get();
-  }
-}
-} // namespace
+#include "trov_text_input.h"
 
 trov_points_io_1d::trov_points_io_1d() { missing_points_.set(vnl_vector<double>()); }
 
@@ -53,29 +41,9 @@ bool trov_points_io_1d::loadPoints(const std::string& path)
               << "Unable to read the number of points from " << path << std::endl;
     return false;
   }
-  if (n < 0) {
-    std::cerr << "trov_points_io_1d::loadPoints(): "
-              << "Bizarre number of points specified : " << n << std::endl;
-    return false;
-  }
-  // Values are collected as they arrive: a count larger than the file allocates no more than the
-  // file provides.
   std::vector<double> values;
-  for (int i = 0; i < n; ++i) {
-    skip_ws(file);
-    if (file.eof()) {
-      std::cerr << "trov_points_io_1d::loadPoints(): "
-                << " EOF reached after reading " << i << " of " << n << " points." << std::endl;
-      return false;
-    }
-    double value = 0.0;
-    if (!(file >> value)) {
-      std::cerr << "trov_points_io_1d::loadPoints(): "
-                << " Unable to read point " << i << " of " << n << " points." << std::endl;
-      return false;
-    }
-    values.push_back(value);
-  }
+  if (!trov_read_point_values(file, n, 1, "trov_points_io_1d::loadPoints(): ", values))
+    return false;
   vnl_vector<double> v(static_cast<unsigned>(n));
   for (int i = 0; i < n; ++i)
     v[i] = values[i];

@@ -1,6 +1,5 @@
 #include "trov_points_io_2d.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -11,19 +10,10 @@
 
 #include <trov_read_version.h>
 
+#include "trov_text_input.h"
+
 namespace
 {
-//: Skips white space; at the end of the input only the end-of-input state is set.
-void skip_ws(std::istream& is)
-{
-  while (is.good()) {
-    const int c = is.peek();
-    if (c == std::char_traits<char>::eof() || !std::isspace(c))
-      return;
-    is.get();
-  }
-}
-
 //: The integer value of the leading digits of word, as atoi gives it (clamped to int).
 int leading_int(const std::string& word)
 {
@@ -56,37 +46,14 @@ void trov_points_io_2d::b_read(vsl_b_istream& bfs)
 
 bool trov_points_io_2d::read_points(std::istream& is, int n, vnl_vector<double>& v)
 {
-  if (n < 0) {
-    std::cerr << "trov_points_io_2d::read_points(): "
-              << "Bizarre number of points specified : " << n << std::endl;
+  std::vector<double> xy;  // x0, y0, x1, y1, ...
+  if (!trov_read_point_values(is, n, 2, "trov_points_io_2d::read_points(): ", xy))
     return false;
-  }
-  // The values are collected as they arrive, so that a count larger than the file can hold
-  // allocates no more than the file provides.
-  std::vector<double> xs, ys;
-  for (int i = 0; i < n; ++i) {
-    double xy[2];
-    for (double& value : xy) {
-      skip_ws(is);
-      if (is.eof()) {
-        std::cerr << "trov_points_io_2d::read_points(): "
-                  << " EOF reached after reading " << i << " of " << n << " points." << std::endl;
-        return false;
-      }
-      if (!(is >> value)) {
-        std::cerr << "trov_points_io_2d::read_points(): "
-                  << " Unable to read point " << i << " of " << n << " points." << std::endl;
-        return false;
-      }
-    }
-    xs.push_back(xy[0]);
-    ys.push_back(xy[1]);
-  }
   if (v.size() != 2u * static_cast<unsigned>(n))
     v.set_size(2u * static_cast<unsigned>(n));
   for (int i = 0; i < n; ++i) {
-    v[i] = xs[i];
-    v[n + i] = ys[i];
+    v[i] = xy[2 * i];
+    v[n + i] = xy[2 * i + 1];
   }
   return true;
 }

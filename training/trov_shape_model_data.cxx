@@ -16,6 +16,8 @@
 #include <vul/vul_file.h>
 #include <vul/vul_url.h>
 
+#include "trov_text_input.h"
+
 namespace
 {
 const char* const path_variable = "TSFPATH";
@@ -29,17 +31,6 @@ bool starts_with(const std::string& s, const char* prefix)
 {
   const std::string p(prefix);
   return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
-}
-
-//: Skips white space; sets only the end-of-input state when the input ends.
-void skip_ws(std::istream& is)
-{
-  while (is.good()) {
-    const int c = is.peek();
-    if (c == std::char_traits<char>::eof() || !std::isspace(c))
-      return;
-    is.get();
-  }
 }
 
 //: Drops the rest of the current line (nothing when the input has ended or failed).
@@ -116,7 +107,7 @@ std::string read_word_value(std::istream& is)
     is.seekg(start);
     skip_line(is);  // the blanks or comment after the key
     for (;;) {
-      skip_ws(is);
+      trov_skip_ws(is);
       if (!is.good()) {
         empty_value = true;  // nothing follows
         break;
@@ -142,7 +133,7 @@ std::string read_word_value(std::istream& is)
 // a failure here.
 std::string read_optional_block(std::istream& is)
 {
-  skip_ws(is);
+  trov_skip_ws(is);
   if (!is.good())
     return "{}";
   return ozb_parse_block(is, false, "//");
@@ -288,7 +279,7 @@ bool trov_shape_model_data::load(const std::string& name)
 
 bool trov_shape_model_data::read_text(std::istream& is, const std::string& file_name)
 {
-  skip_ws(is);
+  trov_skip_ws(is);
   while (!is.eof()) {
     std::string label;
     if (is.good())
@@ -447,7 +438,7 @@ bool trov_shape_model_data::read_text(std::istream& is, const std::string& file_
       std::cerr << "Rest of line is : " << rest << std::endl;
       return false;
     }
-    skip_ws(is);
+    trov_skip_ws(is);
   }
   if (is.fail()) {
     // The last value of the file is missing or could not be read.

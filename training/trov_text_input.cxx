@@ -1,0 +1,40 @@
+#include "trov_text_input.h"
+
+#include <cctype>
+#include <iostream>
+
+void trov_skip_ws(std::istream& is)
+{
+  while (is.good()) {
+    const int c = is.peek();
+    if (c == std::char_traits<char>::eof() || !std::isspace(c))
+      return;
+    is.get();
+  }
+}
+
+bool trov_read_point_values(std::istream& is, int n, unsigned dims, const char* where, std::vector<double>& values)
+{
+  if (n < 0) {
+    std::cerr << where << "Bizarre number of points specified : " << n << std::endl;
+    return false;
+  }
+  std::vector<double> read;
+  for (int i = 0; i < n; ++i) {
+    for (unsigned d = 0; d < dims; ++d) {
+      trov_skip_ws(is);
+      if (is.eof()) {
+        std::cerr << where << " EOF reached after reading " << i << " of " << n << " points." << std::endl;
+        return false;
+      }
+      double value = 0.0;
+      if (!(is >> value)) {
+        std::cerr << where << " Unable to read point " << i << " of " << n << " points." << std::endl;
+        return false;
+      }
+      read.push_back(value);
+    }
+  }
+  values.swap(read);
+  return true;
+}
