@@ -368,6 +368,22 @@ namespace vsl_detail
 {
 void set_bad(vsl_b_istream& is) { is.is().clear(std::ios::badbit); }
 
+bool read_version(vsl_b_istream& is, short& ver, short newest, const char* who)
+{
+  if (!is)
+    return false;
+  vsl_b_read(is, ver);
+  if (!is)
+    return false;
+  if (ver < 1 || ver > newest)
+  {
+    std::cerr << "I/O ERROR: " << who << "\n           Unknown version number " << ver << '\n';
+    set_bad(is);
+    return false;
+  }
+  return true;
+}
+
 bool read_bytes(vsl_b_istream& is, std::vector<unsigned char>& dest, std::size_t n, const char* who)
 {
   return read_bytes_impl(is, dest, n, who);

@@ -139,6 +139,12 @@ namespace vsl_detail
 //: Puts the stream into its bad state (badbit only).
 void set_bad(vsl_b_istream& is);
 
+//: Reads the version number that starts a record into ver. False when the stream has failed (before
+// or during the read), and when the version is not between 1 and newest: then "I/O ERROR: " who
+// (the reader, e.g. "vsl_b_read(vsl_b_istream&, vgl_point_2d<T>&)"), a line end,
+// "           Unknown version number " ver and a line end go to std::cerr and the stream goes bad.
+bool read_version(vsl_b_istream& is, short& ver, short newest, const char* who);
+
 //: Reads n bytes into dest. Checks first that the stream can hold them (when it can tell) and otherwise
 // grows dest in bounded steps, so a corrupt n never allocates more than the stream delivers. Returns
 // false when the bytes are not all there: the stream is then failed (end of data) or bad (n known to be

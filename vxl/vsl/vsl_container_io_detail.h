@@ -28,25 +28,16 @@ void write_container_v1(vsl_b_ostream& os, const C& c, WriteEntry write_entry)
 }
 
 //: Reads a record written by write_container_v1. Nothing happens on a failed stream. Another version
-// than 1 writes "I/O ERROR: " who, a line end, "           Unknown version number N" and a line end to
+// than 1 writes "I/O ERROR: " who (the reader's name), a line end, "           Unknown version number N" and a line end to
 // std::cerr and puts the stream into its bad state. The entries are read by read_entry(is, tmp), which
 // adds an entry to the container tmp when its record was read whole; c takes tmp only when the whole
 // record was read, and is otherwise left as it was.
 template <class C, class ReadEntry>
 void read_container_v1(vsl_b_istream& is, C& c, const char* who, ReadEntry read_entry)
 {
-  if (!is)
-    return;
   short ver = 0;
-  vsl_b_read(is, ver);
-  if (!is)
+  if (!read_version(is, ver, 1, who))
     return;
-  if (ver != 1)
-  {
-    std::cerr << "I/O ERROR: " << who << "\n           Unknown version number " << ver << '\n';
-    set_bad(is);
-    return;
-  }
   std::size_t n = 0;
   vsl_b_read(is, n);
   C tmp;

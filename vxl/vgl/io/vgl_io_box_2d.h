@@ -30,19 +30,9 @@ void vsl_b_write(vsl_b_ostream& os, const vgl_box_2d<T>& b)
 template <class T>
 void vsl_b_read(vsl_b_istream& is, vgl_box_2d<T>& b)
 {
-  if (!is)
-    return;
   short v = 0;
-  vsl_b_read(is, v);
-  if (!is)
+  if (!vsl_detail::read_version(is, v, 1, "vsl_b_read(vsl_b_istream&, vgl_box_2d<T>&)"))
     return;
-  if (v != 1)
-  {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vgl_box_2d<T>&)\n"
-              << "           Unknown version number " << v << '\n';
-    vsl_detail::set_bad(is);
-    return;
-  }
   T v4[4] = {T(0), T(0), T(0), T(0)};
   for (T& x : v4)
     vsl_b_read(is, x);

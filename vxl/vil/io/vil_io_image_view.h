@@ -54,16 +54,9 @@ void vsl_b_write(vsl_b_ostream& os, const vil_image_view<T>& image)
 template <class T>
 void vsl_b_read(vsl_b_istream& is, vil_image_view<T>& image)
 {
-  if (!is) return;
-  short version;
-  vsl_b_read(is, version);
-  if (!is) return;
-  if (version != 1) {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vil_image_view<T>&)\n"
-              << "           Unknown version number " << version << '\n';
-    vsl_detail::set_bad(is);
+  short version = 0;
+  if (!vsl_detail::read_version(is, version, 1, "vsl_b_read(vsl_b_istream&, vil_image_view<T>&)"))
     return;
-  }
   unsigned ni = 0, nj = 0, np = 0;
   long istep = 0, jstep = 0, planestep = 0;
   vsl_b_read(is, ni);

@@ -118,16 +118,8 @@ void vsl_b_write(vsl_b_ostream& os, const vil_memory_chunk& chunk)
 
 void vsl_b_read(vsl_b_istream& is, vil_memory_chunk& chunk)
 {
-  if (!is) return;
-  short version;
-  vsl_b_read(is, version);
-  if (!is) return;
-  if (version != 1 && version != 2) {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vil_memory_chunk&)\n"
-              << "           Unknown version number " << version << '\n';
-    vsl_detail::set_bad(is);
-    return;
-  }
+  short version = 0;
+  if (!vsl_detail::read_version(is, version, 2, "vsl_b_read(vsl_b_istream&, vil_memory_chunk&)")) return;
   int format = 0;
   unsigned long n = 0;
   vsl_b_read(is, format);
@@ -212,16 +204,8 @@ void vsl_b_write(vsl_b_ostream& os, const vil_memory_chunk_sptr& p)
 
 void vsl_b_read(vsl_b_istream& is, vil_memory_chunk_sptr& p)
 {
-  if (!is) return;
-  short version;
-  vsl_b_read(is, version);
-  if (!is) return;
-  if (version != 1 && version != 2) {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vil_smart_ptr<T>&)\n"
-              << "           Unknown version number " << version << '\n';
-    vsl_detail::set_bad(is);
-    return;
-  }
+  short version = 0;
+  if (!vsl_detail::read_version(is, version, 2, "vsl_b_read(vsl_b_istream&, vil_smart_ptr<T>&)")) return;
   bool first_time = false;
   unsigned long id = 0;
   vsl_b_read(is, first_time);

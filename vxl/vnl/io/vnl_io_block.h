@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <iostream>
+#include <ostream>
 #include <vector>
 
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_block_binary.h>
+#include <vsl/vsl_indent.h>
 
 namespace vnl_io_detail
 {
@@ -55,6 +57,47 @@ template <class T>
 inline void print_element(std::ostream& os, const T& x)
 {
   os << x;
+}
+
+// The tail of a vector summary: the first 5 of the n elements at p each followed by a blank, " ..."
+// when there are more, and ")".
+template <class T>
+inline void print_vector_elements(std::ostream& os, const T* p, std::size_t n)
+{
+  for (std::size_t i = 0; i < n && i < 5; ++i)
+  {
+    print_element(os, p[i]);
+    os << ' ';
+  }
+  if (n > 5)
+    os << " ...";
+  os << ')';
+}
+
+// Summary of a matrix m of r rows and c columns: "Size: " r " x " c and a line end, then one
+// indentation level deeper for each of the first 5 rows the indentation, " (", the first 5 elements
+// each followed by a blank, "..." when there are more columns, ")\n"; when there are more than 5
+// rows the indentation and " (...\n".
+template <class M>
+inline void print_matrix_summary(std::ostream& os, const M& m, unsigned r, unsigned c)
+{
+  os << "Size: " << r << " x " << c << '\n';
+  vsl_indent_inc(os);
+  for (unsigned i = 0; i < r && i < 5; ++i)
+  {
+    os << vsl_indent() << " (";
+    for (unsigned j = 0; j < c && j < 5; ++j)
+    {
+      print_element(os, m(i, j));
+      os << ' ';
+    }
+    if (c > 5)
+      os << "...";
+    os << ")\n";
+  }
+  if (r > 5)
+    os << vsl_indent() << " (...\n";
+  vsl_indent_dec(os);
 }
 } // namespace vnl_io_detail
 

@@ -26,19 +26,9 @@ void vsl_b_write(vsl_b_ostream& os, const vnl_diag_matrix<T>& d)
 template <class T>
 void vsl_b_read(vsl_b_istream& is, vnl_diag_matrix<T>& d)
 {
-  if (!is)
-    return;
   short ver = 0;
-  vsl_b_read(is, ver);
-  if (!is)
+  if (!vsl_detail::read_version(is, ver, 1, "vsl_b_read(vsl_b_istream&, vnl_diag_matrix<T>&)"))
     return;
-  if (ver != 1)
-  {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vnl_diag_matrix<T>&)\n"
-              << "           Unknown version number " << ver << '\n';
-    vsl_detail::set_bad(is);
-    return;
-  }
   vnl_vector<T> diagonal;
   vsl_b_read(is, diagonal);
   if (!is)

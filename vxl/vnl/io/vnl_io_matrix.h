@@ -36,19 +36,9 @@ void vsl_b_write(vsl_b_ostream& os, const vnl_matrix<T>& m)
 template <class T>
 void vsl_b_read(vsl_b_istream& is, vnl_matrix<T>& m)
 {
-  if (!is)
-    return;
   short ver = 0;
-  vsl_b_read(is, ver);
-  if (!is)
+  if (!vsl_detail::read_version(is, ver, 2, "vsl_b_read(vsl_b_istream&, vnl_matrix<T>&)"))
     return;
-  if (ver != 1 && ver != 2)
-  {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vnl_matrix<T>&)\n"
-              << "           Unknown version number " << ver << '\n';
-    vsl_detail::set_bad(is);
-    return;
-  }
   unsigned r = 0, c = 0;
   vsl_b_read(is, r);
   vsl_b_read(is, c);
@@ -77,23 +67,7 @@ void vsl_b_read(vsl_b_istream& is, vnl_matrix<T>& m)
 template <class T>
 void vsl_print_summary(std::ostream& os, const vnl_matrix<T>& m)
 {
-  os << "Size: " << m.rows() << " x " << m.cols() << '\n';
-  vsl_indent_inc(os);
-  for (unsigned i = 0; i < m.rows() && i < 5; ++i)
-  {
-    os << vsl_indent() << " (";
-    for (unsigned j = 0; j < m.cols() && j < 5; ++j)
-    {
-      vnl_io_detail::print_element(os, m(i, j));
-      os << ' ';
-    }
-    if (m.cols() > 5)
-      os << "...";
-    os << ")\n";
-  }
-  if (m.rows() > 5)
-    os << vsl_indent() << " (...\n";
-  vsl_indent_dec(os);
+  vnl_io_detail::print_matrix_summary(os, m, m.rows(), m.cols());
 }
 
 #endif // vnl_io_matrix_h_

@@ -35,19 +35,9 @@ void vsl_b_write(vsl_b_ostream& os, const vnl_vector<T>& v)
 template <class T>
 void vsl_b_read(vsl_b_istream& is, vnl_vector<T>& v)
 {
-  if (!is)
-    return;
   short ver = 0;
-  vsl_b_read(is, ver);
-  if (!is)
+  if (!vsl_detail::read_version(is, ver, 2, "vsl_b_read(vsl_b_istream&, vnl_vector<T>&)"))
     return;
-  if (ver != 1 && ver != 2)
-  {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vnl_vector<T>&)\n"
-              << "           Unknown version number " << ver << '\n';
-    vsl_detail::set_bad(is);
-    return;
-  }
   std::size_t n = 0;
   vsl_b_read(is, n);
   if (!is)
@@ -72,14 +62,7 @@ template <class T>
 void vsl_print_summary(std::ostream& os, const vnl_vector<T>& v)
 {
   os << "Len: " << v.size() << " (";
-  for (std::size_t i = 0; i < v.size() && i < 5; ++i)
-  {
-    vnl_io_detail::print_element(os, v[i]);
-    os << ' ';
-  }
-  if (v.size() > 5)
-    os << " ...";
-  os << ')';
+  vnl_io_detail::print_vector_elements(os, v.data_block(), v.size());
 }
 
 #endif // vnl_io_vector_h_

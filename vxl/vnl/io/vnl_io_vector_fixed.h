@@ -30,19 +30,9 @@ void vsl_b_write(vsl_b_ostream& os, const vnl_vector_fixed<T, n>& v)
 template <class T, unsigned int n>
 void vsl_b_read(vsl_b_istream& is, vnl_vector_fixed<T, n>& v)
 {
-  if (!is)
-    return;
   short ver = 0;
-  vsl_b_read(is, ver);
-  if (!is)
+  if (!vsl_detail::read_version(is, ver, 2, "vsl_b_read(vsl_b_istream&, vnl_vector_fixed<T,n>&)"))
     return;
-  if (ver != 1 && ver != 2)
-  {
-    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vnl_vector_fixed<T,n>&)\n"
-              << "           Unknown version number " << ver << '\n';
-    vsl_detail::set_bad(is);
-    return;
-  }
   unsigned stored_n = 0;
   vsl_b_read(is, stored_n);
   if (!is)
@@ -64,14 +54,7 @@ template <class T, unsigned int n>
 void vsl_print_summary(std::ostream& os, const vnl_vector_fixed<T, n>& v)
 {
   os << "Len: " << n << " [fixed] (";
-  for (unsigned i = 0; i < n && i < 5; ++i)
-  {
-    vnl_io_detail::print_element(os, v[i]);
-    os << ' ';
-  }
-  if (n > 5)
-    os << " ...";
-  os << ')';
+  vnl_io_detail::print_vector_elements(os, v.data_block(), n);
 }
 
 #endif // vnl_io_vector_fixed_h_
