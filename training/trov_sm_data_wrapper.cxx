@@ -42,6 +42,7 @@ trov_sm_data_wrapper& trov_sm_data_wrapper::operator=(const trov_sm_data_wrapper
   points_checked_ = w.points_checked_;
   images_checked_ = false;
   points_missing_ = w.points_missing_;
+  points_unreadable_ = w.points_unreadable_;
   image_missing_ = w.image_missing_;
   return *this;
 }
@@ -151,6 +152,7 @@ void trov_sm_data_wrapper::start(int n, int policy)
   points_checked_ = false;
   images_checked_ = false;
   points_missing_ = false;
+  points_unreadable_ = false;
   image_missing_ = false;
 }
 
@@ -239,6 +241,7 @@ void trov_sm_data_wrapper::getCurrentPoints()
     return;
   loaded_points_index_ = i;
   points_missing_ = false;
+  points_unreadable_ = false;
   const std::string path = data.points_dir() + data.points_file(i);
 
   while (!vul_file::exists(path) || vul_file::is_directory(path)) {
@@ -256,11 +259,18 @@ void trov_sm_data_wrapper::getCurrentPoints()
     }
   }
 
+  // A points file that exists but cannot be read is damaged input, not a choice of the caller: the
+  // example is reported and has no usable points, whatever the policy, and the run goes on.
   if (!pointsIO().loadPoints(path)) {
     std::cerr << "ERROR: trov_sm_data_wrapper::getCurrentPoints(): "
               << "Unable to load points file." << std::endl;
-    std::abort();
+    points_unreadable_ = true;
   }
+}
+
+bool trov_sm_data_wrapper::no_usable_points() const
+{
+  return current() < 0 || points_unreadable_ || (policy_ == skip_missing && points_missing_);
 }
 
 const trov_points& trov_sm_data_wrapper::points()
@@ -270,7 +280,7 @@ const trov_points& trov_sm_data_wrapper::points()
   if (given_points_ != nullptr && i >= 0)
     return *given_points_[i];
   getCurrentPoints();
-  if (i < 0 || (policy_ == skip_missing && points_missing_))
+  if (no_usable_points())
     return pointsIO().missing_points();
   return pointsIO().points();
 }
@@ -278,7 +288,7 @@ const trov_points& trov_sm_data_wrapper::points()
 const std::vector<bool>& trov_sm_data_wrapper::point_flags()
 {
   getCurrentPoints();
-  if (current() < 0 || (policy_ == skip_missing && points_missing_))
+  if (no_usable_points())
     return pointsIO().missing_point_flags();
   return pointsIO().point_flags();
 }
@@ -286,7 +296,7 @@ const std::vector<bool>& trov_sm_data_wrapper::point_flags()
 bool trov_sm_data_wrapper::points_present()
 {
   getCurrentPoints();
-  if (current() < 0 || (policy_ == skip_missing && points_missing_))
+  if (no_usable_points())
     return pointsIO().missing_points_present();
   return pointsIO().points_present();
 }

@@ -16,6 +16,12 @@
 // - 2, skip: warning; the example gives an empty point set, empty flags, points_present() false
 //   and the empty image;
 // - 3, wait: warning, sleep 30 minutes (vpl_sleep, which tests can replace), test again.
+//
+// A points file that exists but that the points reader cannot read is damaged input, not a missing
+// file: under every policy "ERROR: trov_sm_data_wrapper::getCurrentPoints(): Unable to load points
+// file." goes to the error stream (once per example) and the example answers as a skipped one
+// does (an empty point set, empty flags, points_present() false), so that a caller can report it
+// and go on to the next example.
 
 #include <iosfwd>
 #include <string>
@@ -93,7 +99,8 @@ class trov_sm_data_wrapper : public trov_marked_images
   bool has_shape_model_data() const { return data_ != nullptr; }
   int missing_file_policy() const { return policy_; }
 
-  //: Makes the points reader hold the current example's points (see the policies).
+  //: Makes the points reader hold the current example's points (see the policies); a points file
+  //  that cannot be read leaves the example without usable points.
   void getCurrentPoints();
   //: image_dir + the current image-file name.
   std::string image_path() const;
@@ -113,10 +120,14 @@ class trov_sm_data_wrapper : public trov_marked_images
   bool points_checked_ = false;
   bool images_checked_ = false;
   bool points_missing_ = false;
+  bool points_unreadable_ = false;
   bool image_missing_ = false;
 
   //: The current example: the smaller of the index and n-1 (-1 when there is none).
   int current() const;
+  //: Whether the current example gives the reader's missing (empty) points and flags: there is no
+  //  example, its points file could not be read, or it was skipped as missing.
+  bool no_usable_points() const;
   void start(int n, int policy);
   void wait_for(const std::string& path) const;
 };

@@ -338,6 +338,29 @@ TEST(orvane_command_line, examples_that_cannot_be_processed_are_reported_and_the
     }
 }
 
+TEST(orvane_command_line, a_points_file_that_cannot_be_read_is_reported_and_the_others_written)
+{
+  const std::string set = fresh_set("garbage_points");
+  write_file(set + "/points/face_002.pts", "version: 1\nn_points: 28\n{\n100 50\ngarbage\n");
+
+  const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, listing());  // every example is visited, the ones after the bad one too
+  EXPECT_EQ(count_lines(r.err, "ERROR: trov_sm_data_wrapper::getCurrentPoints(): Unable to load points file."), 1)
+      << r.err;
+  EXPECT_EQ(count_lines(r.err, "Unable to process example face_002.pts : no points"), 1) << r.err;
+  EXPECT_EQ(count_lines(r.err, "1 of 6 examples could not be processed."), 1) << r.err;
+  for (int k = 0; k < n_examples; ++k)
+    for (const char* suffix : suffixes)
+    {
+      const std::string name = example_name(k, suffix);
+      if (k == 2)
+        EXPECT_FALSE(std::filesystem::exists(set + "/out/" + name)) << name;
+      else
+        EXPECT_EQ(read_file(set + "/out/" + name), reference_file(name)) << name;
+    }
+}
+
 TEST(orvane_command_line, description_without_examples_processes_nothing)
 {
   const std::string set = fresh_set("no_examples");

@@ -282,14 +282,53 @@ TEST_F(wrapper, stop_aborts_at_the_missing_file)
   EXPECT_TRUE(sleeps.empty());
 }
 
-TEST_F(wrapper, unreadable_points_file_stops_and_unreadable_image_goes_on)
+// A points file that exists but cannot be read is damaged input: whatever the policy, the example
+// is reported once and answers as a skipped one, without the points of the example before it, and
+// the next example loads as usual.
+TEST_F(wrapper, unreadable_points_file_leaves_the_example_without_points_under_every_policy)
 {
+  const std::string error = "ERROR: trov_sm_data_wrapper::getCurrentPoints(): Unable to load points file.\n";
   write_file("ex/p1.pts", "version: 1 n_points: 2 { 1 2 garbage");
+  for (int policy : {trov_sm_data_wrapper::check_all_first, trov_sm_data_wrapper::stop_on_missing,
+                     trov_sm_data_wrapper::skip_missing, trov_sm_data_wrapper::wait_on_missing}) {
+    SCOPED_TRACE(policy);
+    trov_sm_data_wrapper w = counting();
+    w.set(data_, -1, policy);
+    EXPECT_EQ(2, w.points().n_points());  // example 0 loads
+
+    w.set_index(1);
+    testing::internal::CaptureStderr();
+    for (int r = 0; r < 2; ++r) {
+      EXPECT_EQ(0, w.points().n_points());
+      EXPECT_TRUE(w.point_flags().empty());
+      EXPECT_FALSE(w.points_present());
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(std::string::npos, err.find(error)) << err;
+    EXPECT_EQ(err.find(error), err.rfind(error)) << "reported once per example: " << err;
+
+    w.set_index(2);
+    EXPECT_EQ((std::vector<double>{20, 21, 120, 121}), values(w.points()));
+    EXPECT_EQ(std::vector<bool>(2, true), w.point_flags());
+    EXPECT_TRUE(w.points_present());
+
+    // A copy made while the bad example is current answers as the wrapper does.
+    w.set_index(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, w.points().n_points());
+    trov_sm_data_wrapper copy(w);
+    EXPECT_EQ(0, copy.points().n_points());
+    EXPECT_FALSE(copy.points_present());
+    testing::internal::GetCapturedStderr();
+  }
+  EXPECT_TRUE(sleeps.empty());
+}
+
+TEST_F(wrapper, unreadable_image_goes_on)
+{
   write_file("ex/b.png", "not an image");
   trov_sm_data_wrapper w = counting();
   w.set(data_, -1, trov_sm_data_wrapper::stop_on_missing);
-  w.set_index(1);
-  EXPECT_DEATH(w.points(), "ERROR: trov_sm_data_wrapper::getCurrentPoints\\(\\): Unable to load points file.");
   w.set_index(2);
   testing::internal::CaptureStderr();
   EXPECT_EQ(0u, w.image().image().size());
