@@ -101,18 +101,9 @@ void trov_part::b_write(vsl_b_ostream& bfs) const
 
 void trov_part::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "trov_part::b_read() "))
     return;
-  if (version != 1)
-  {
-    std::cerr << "trov_part::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   std::vector<int> indices;
   int largest = 0, jagged = 0, form = 0;
   std::string name;
@@ -192,18 +183,9 @@ void trov_parts::b_write(vsl_b_ostream& bfs) const
 
 void trov_parts::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "trov_parts::b_read() "))
     return;
-  if (version != 1)
-  {
-    std::cerr << "trov_parts::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   vsl_b_read(bfs, parts_);
 }
 

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include <vgl/io/vgl_io_point_2d.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
 
@@ -168,18 +169,9 @@ void lirn_triangle_chords::b_write(vsl_b_ostream& bfs) const
 
 void lirn_triangle_chords::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "lirn_triangle_chords::b_read() "))
     return;
-  if (version != 1)
-  {
-    std::cerr << "lirn_triangle_chords::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   vgl_point_2d<double> a, b, c;
   vsl_b_read(bfs, a);
   vsl_b_read(bfs, b);

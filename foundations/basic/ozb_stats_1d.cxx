@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 
 void ozb_stats_1d::clear()
@@ -147,45 +148,30 @@ void ozb_stats_1d::b_write(vsl_b_ostream& bfs) const
 
 void ozb_stats_1d::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
+  if (!vsl_detail::read_version(bfs, version, 1, "ozb_stats_1d::b_read(vsl_b_istream&) "))
+    return;
+  int n = 0;
+  vsl_b_read(bfs, n);
   if (!bfs)
     return;
-  switch (version)
+  if (n <= 0)
   {
-    case 1:
-    {
-      int n = 0;
-      vsl_b_read(bfs, n);
-      if (!bfs)
-        return;
-      if (n <= 0)
-      {
-        clear();
-        return;
-      }
-      double mn = 0.0, mx = 0.0, s = 0.0, ss = 0.0;
-      vsl_b_read(bfs, mn);
-      vsl_b_read(bfs, mx);
-      vsl_b_read(bfs, s);
-      vsl_b_read(bfs, ss);
-      if (!bfs)
-        return;
-      n_obs_ = n;
-      min_v_ = mn;
-      max_v_ = mx;
-      sum_ = s;
-      sum_sq_ = ss;
-      break;
-    }
-    default:
-      std::cerr << "I/O ERROR: ozb_stats_1d::b_read(vsl_b_istream&) \n"
-                << "           Unknown version number " << version << '\n';
-      bfs.is().clear(std::ios::badbit);
-      return;
+    clear();
+    return;
   }
+  double mn = 0.0, mx = 0.0, s = 0.0, ss = 0.0;
+  vsl_b_read(bfs, mn);
+  vsl_b_read(bfs, mx);
+  vsl_b_read(bfs, s);
+  vsl_b_read(bfs, ss);
+  if (!bfs)
+    return;
+  n_obs_ = n;
+  min_v_ = mn;
+  max_v_ = mx;
+  sum_ = s;
+  sum_sq_ = ss;
 }
 
 void vsl_b_write(vsl_b_ostream& bfs, const ozb_stats_1d& stats)

@@ -8,6 +8,7 @@
 #include <vnl/algo/vnl_svd.h>
 #include <vnl/io/vnl_io_matrix.h>
 #include <vnl/io/vnl_io_vector.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
 #include <vsl/vsl_vector_io.h>
@@ -338,40 +339,25 @@ void ozb_thin_plate_spline_2d::b_write(vsl_b_ostream& bfs) const
 
 void ozb_thin_plate_spline_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
+  if (!vsl_detail::read_version(bfs, version, 1, "vsl_b_read(vsl_b_istream&, ozb_thin_plate_spline_2d &)"))
+    return;
+  ozb_thin_plate_spline_2d t;
+  vsl_b_read(bfs, t.Wx_);
+  vsl_b_read(bfs, t.Wy_);
+  vsl_b_read(bfs, t.Ax0_);
+  vsl_b_read(bfs, t.AxX_);
+  vsl_b_read(bfs, t.AxY_);
+  vsl_b_read(bfs, t.Ay0_);
+  vsl_b_read(bfs, t.AyX_);
+  vsl_b_read(bfs, t.AyY_);
+  vsl_b_read(bfs, t.energy_x_);
+  vsl_b_read(bfs, t.energy_y_);
+  vsl_b_read(bfs, t.src_pts_);
+  vsl_b_read(bfs, t.L_inv_);
   if (!bfs)
     return;
-  switch (version)
-  {
-    case 1:
-    {
-      ozb_thin_plate_spline_2d t;
-      vsl_b_read(bfs, t.Wx_);
-      vsl_b_read(bfs, t.Wy_);
-      vsl_b_read(bfs, t.Ax0_);
-      vsl_b_read(bfs, t.AxX_);
-      vsl_b_read(bfs, t.AxY_);
-      vsl_b_read(bfs, t.Ay0_);
-      vsl_b_read(bfs, t.AyX_);
-      vsl_b_read(bfs, t.AyY_);
-      vsl_b_read(bfs, t.energy_x_);
-      vsl_b_read(bfs, t.energy_y_);
-      vsl_b_read(bfs, t.src_pts_);
-      vsl_b_read(bfs, t.L_inv_);
-      if (!bfs)
-        return;
-      *this = t;
-      break;
-    }
-    default:
-      std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, ozb_thin_plate_spline_2d &)\n"
-                << "           Unknown version number " << version << '\n';
-      bfs.is().clear(std::ios::badbit);
-      return;
-  }
+  *this = t;
 }
 
 void vsl_b_write(vsl_b_ostream& bfs, const ozb_thin_plate_spline_2d& tps)

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vil/io/vil_io_image_view.h>
 #include <vil/vil_print.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
 
@@ -105,17 +106,9 @@ void fenk_image_2d_of<T>::b_write(vsl_b_ostream& bfs) const
 template <class T>
 void fenk_image_2d_of<T>::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs) return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs) return;
-  if (version != 1)
-  {
-    std::cerr << "I/O ERROR: fenk_image_2d_of<T>::b_read(vsl_b_istream&)\n"
-              << "           Unknown version number " << version << '\n';
-    bfs.is().clear(std::ios::badbit);
+  if (!vsl_detail::read_version(bfs, version, 1, "fenk_image_2d_of<T>::b_read(vsl_b_istream&)"))
     return;
-  }
   vil_image_view<T> im;
   fenk_transform_2d w2i;
   vsl_b_read(bfs, im);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
 
@@ -593,17 +594,9 @@ void fenk_transform_2d::b_write(vsl_b_ostream& bfs) const
 
 void fenk_transform_2d::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs) return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs) return;
-  if (version != 1)
-  {
-    std::cerr << "I/O ERROR: fenk_transform_2d::b_read(vsl_b_istream&)\n"
-              << "           Unknown version number " << version << '\n';
-    bfs.is().clear(std::ios::badbit);
+  if (!vsl_detail::read_version(bfs, version, 1, "fenk_transform_2d::b_read(vsl_b_istream&)"))
     return;
-  }
   int f = 0;
   double m[9];
   vsl_b_read(bfs, f);

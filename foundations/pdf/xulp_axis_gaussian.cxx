@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
 
@@ -146,26 +147,12 @@ void xulp_axis_gaussian::b_write(vsl_b_ostream& bfs) const
 
 void xulp_axis_gaussian::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
-
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version(bfs, version, 1, "vsl_b_read(vsl_b_istream&, xulp_axis_gaussian &)"))
     return;
-  switch (version)
+  if (b_read_base(bfs))
   {
-    case 1:
-      if (b_read_base(bfs))
-      {
-        calc_log_k();
-        calc_sd();
-      }
-      break;
-    default:
-      std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, xulp_axis_gaussian &)\n"
-                << "           Unknown version number " << version << std::endl;
-      bfs.is().clear(std::ios::badbit);
-      return;
+    calc_log_k();
+    calc_sd();
   }
 }

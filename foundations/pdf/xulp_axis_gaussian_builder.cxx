@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include <ozb_data_wrapper.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 
 #include "xulp_axis_gaussian.h"
@@ -196,28 +197,12 @@ void xulp_axis_gaussian_builder::b_write(vsl_b_ostream& bfs) const
 
 void xulp_axis_gaussian_builder::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
-
   short version = 0;
-  vsl_b_read(bfs, version);
+  if (!vsl_detail::read_version(bfs, version, 1, "vsl_b_read(vsl_b_istream&, xulp_axis_gaussian_builder &)"))
+    return;
+  double min_var = min_var_;
+  vsl_b_read(bfs, min_var);
   if (!bfs)
     return;
-  switch (version)
-  {
-    case 1:
-    {
-      double min_var = min_var_;
-      vsl_b_read(bfs, min_var);
-      if (!bfs)
-        return;
-      min_var_ = min_var;
-      break;
-    }
-    default:
-      std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, xulp_axis_gaussian_builder &)\n"
-                << "           Unknown version number " << version << std::endl;
-      bfs.is().clear(std::ios::badbit);
-      return;
-  }
+  min_var_ = min_var;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <vnl/io/vnl_io_vector.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
@@ -121,41 +122,26 @@ void xulp_pdf_base::b_write_base(vsl_b_ostream& bfs) const
 
 bool xulp_pdf_base::b_read_base(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return false;
-
   short version = 0;
-  vsl_b_read(bfs, version);
+  if (!vsl_detail::read_version(bfs, version, 1, "vsl_b_read(vsl_b_istream&, xulp_pdf_base &) "))
+    return false;
+  vnl_vector<double> mean;
+  vnl_vector<double> var;
+  vsl_b_read(bfs, mean);
+  vsl_b_read(bfs, var);
   if (!bfs)
     return false;
-  switch (version)
+  if (mean.size() != var.size())
   {
-    case 1:
-    {
-      vnl_vector<double> mean;
-      vnl_vector<double> var;
-      vsl_b_read(bfs, mean);
-      vsl_b_read(bfs, var);
-      if (!bfs)
-        return false;
-      if (mean.size() != var.size())
-      {
-        std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, xulp_pdf_base &) \n"
-                  << "           Mean has " << mean.size() << " elements but variance has "
-                  << var.size() << '\n';
-        bfs.is().clear(std::ios::badbit);
-        return false;
-      }
-      mean_ = mean;
-      var_ = var;
-      return true;
-    }
-    default:
-      std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, xulp_pdf_base &) \n"
-                << "           Unknown version number " << version << std::endl;
-      bfs.is().clear(std::ios::badbit);
-      return false;
+    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, xulp_pdf_base &) \n"
+              << "           Mean has " << mean.size() << " elements but variance has "
+              << var.size() << '\n';
+    bfs.is().clear(std::ios::badbit);
+    return false;
   }
+  mean_ = mean;
+  var_ = var;
+  return true;
 }
 
 void xulp_print_vector_summary(std::ostream& os, const vnl_vector<double>& v)

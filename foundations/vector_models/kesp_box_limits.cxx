@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include <vnl/io/vnl_io_vector.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <xulp_chi2.h>
 #include <xulp_pdf_base.h>
@@ -100,41 +101,26 @@ void kesp_box_limits::b_write(vsl_b_ostream& bfs) const
 void kesp_box_limits::b_read(vsl_b_istream& bfs)
 {
   // Nothing can be read from a failed stream; leave the limiter as it is.
-  if (!bfs)
-    return;
-
   short version = 0;
-  vsl_b_read(bfs, version);
+  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_box_limits::b_read() "))
+    return;
+  double n_sds = n_sds_;
+  vnl_vector<double> b_min;
+  vnl_vector<double> b_max;
+  vsl_b_read(bfs, n_sds);
+  vsl_b_read(bfs, b_min);
+  vsl_b_read(bfs, b_max);
   if (!bfs)
     return;
-  switch (version)
+  if (b_min.size() != b_max.size())
   {
-    case 1:
-    {
-      double n_sds = n_sds_;
-      vnl_vector<double> b_min;
-      vnl_vector<double> b_max;
-      vsl_b_read(bfs, n_sds);
-      vsl_b_read(bfs, b_min);
-      vsl_b_read(bfs, b_max);
-      if (!bfs)
-        return;
-      if (b_min.size() != b_max.size())
-      {
-        std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, kesp_box_limits&) \n"
-                  << "           Lower limits have " << b_min.size() << " elements, upper limits "
-                  << b_max.size() << '\n';
-        bfs.is().clear(std::ios::badbit);
-        return;
-      }
-      n_sds_ = n_sds;
-      b_min_ = b_min;
-      b_max_ = b_max;
-      break;
-    }
-    default:
-      std::cerr << "kesp_box_limits::b_read() "
-                << "Unexpected version number " << version << std::endl;
-      std::abort();
+    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, kesp_box_limits&) \n"
+              << "           Lower limits have " << b_min.size() << " elements, upper limits "
+              << b_max.size() << '\n';
+    bfs.is().clear(std::ios::badbit);
+    return;
   }
+  n_sds_ = n_sds;
+  b_min_ = b_min;
+  b_max_ = b_max;
 }

@@ -6,6 +6,7 @@
 
 #include <gasq_haar_1d_compressor.h>
 #include <gasq_vector_compressor.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
 #include <xulp_pdf_base.h>
@@ -100,20 +101,10 @@ void kesp_compressed_vector_model::b_write(vsl_b_ostream& bfs) const
 
 void kesp_compressed_vector_model::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
-  short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
   const char* who = "kesp_compressed_vector_model::b_read(vsl_b_istream&) ";
-  if (version != 1)
-  {
-    std::cerr << "I/O ERROR: " << who << '\n'
-              << "           Unknown version number " << version << '\n';
-    bfs.is().clear(std::ios::badbit);
+  short version = 0;
+  if (!vsl_detail::read_version(bfs, version, 1, who))
     return;
-  }
   base_record rec;
   if (!read_base_record(bfs, rec, who))
     return;

@@ -10,6 +10,7 @@
 #include <gasq_vector_compressor_builder.h>
 #include <kesp_box_limits.h>
 #include <ozb_data_wrapper.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <xulp_pdf_base.h>
 
@@ -237,19 +238,9 @@ void kesp_compressed_vector_model_builder::b_write(vsl_b_ostream& bfs) const
 
 void kesp_compressed_vector_model_builder::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version(bfs, version, 1, "kesp_compressed_vector_model_builder::b_read(vsl_b_istream&) "))
     return;
-  if (version != 1)
-  {
-    std::cerr << "I/O ERROR: kesp_compressed_vector_model_builder::b_read(vsl_b_istream&) \n"
-              << "           Unknown version number " << version << '\n';
-    bfs.is().clear(std::ios::badbit);
-    return;
-  }
   base_part part;
   if (!read_base_part(bfs, part))
     return;

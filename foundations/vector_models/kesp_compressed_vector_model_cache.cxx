@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <gasq_vector_compressor.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 
 #include "kesp_compressed_vector_model.h"
@@ -167,19 +168,9 @@ void kesp_compressed_vector_model_cache::b_write(vsl_b_ostream& bfs) const
 
 void kesp_compressed_vector_model_cache::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version(bfs, version, 1, "kesp_compressed_vector_model_cache::b_read(vsl_b_istream&) "))
     return;
-  if (version != 1)
-  {
-    std::cerr << "I/O ERROR: kesp_compressed_vector_model_cache::b_read(vsl_b_istream&) \n"
-              << "           Unknown version number " << version << '\n';
-    bfs.is().clear(std::ios::badbit);
-    return;
-  }
   vnl_vector<double> mean_override;
   if (!b_read_base(bfs, mean_override))
     return;

@@ -7,6 +7,7 @@
 #include <ozb_matrix_products.h>
 #include <vnl/io/vnl_io_matrix.h>
 #include <vnl/io/vnl_io_vector.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <xulp_axis_gaussian.h>
 
@@ -134,19 +135,9 @@ void kesp_eigen_model::b_write(vsl_b_ostream& bfs) const
 
 void kesp_eigen_model::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_eigen_model::b_read() "))
     return;
-  if (version != 1)
-  {
-    std::cerr << "kesp_eigen_model::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
-
   const char* who = "kesp_eigen_model::b_read(vsl_b_istream&) ";
   base_record rec;
   if (!read_base_record(bfs, rec, who))

@@ -11,6 +11,7 @@
 
 #include <kesp_box_limits.h>
 #include <ozb_data_wrapper.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <xulp_axis_gaussian_builder.h>
 #include <xulp_builder_base.h>
@@ -322,17 +323,8 @@ void kesp_eigen_model_builder::b_write(vsl_b_ostream& bfs) const
 
 void kesp_eigen_model_builder::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_eigen_model_builder::b_read() "))
     return;
-  if (version != 1)
-  {
-    std::cerr << "kesp_eigen_model_builder::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   kesp_vector_model_builder::b_read(bfs);
 }

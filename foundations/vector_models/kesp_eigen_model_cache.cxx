@@ -9,6 +9,7 @@
 #include <Eigen/SVD>
 
 #include <vnl/vnl_matrix.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <xulp_pdf_base.h>
 
@@ -303,18 +304,9 @@ void kesp_eigen_model_cache::b_write(vsl_b_ostream& bfs) const
 
 void kesp_eigen_model_cache::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_eigen_model_cache::b_read() "))
     return;
-  if (version != 1)
-  {
-    std::cerr << "kesp_eigen_model_cache::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   vnl_vector<double> mean_override;
   if (b_read_base(bfs, mean_override))
     set_read_mean_override(mean_override);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 
 void kesp_n_modes::set_defaults()
@@ -86,18 +87,9 @@ void kesp_n_modes::b_write(vsl_b_ostream& bfs) const
 
 void kesp_n_modes::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_n_modes::b_read() "))
     return;
-  if (version != 1)
-  {
-    std::cerr << "kesp_n_modes::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   int mn = min;
   int mx = max;
   double p = prop;

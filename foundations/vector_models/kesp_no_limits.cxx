@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 
 kesp_no_limits::~kesp_no_limits() = default;
@@ -41,21 +42,6 @@ void kesp_no_limits::b_write(vsl_b_ostream& bfs) const
 
 void kesp_no_limits::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
-
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
-    return;
-  switch (version)
-  {
-    case 1:
-      break;
-    default:
-      std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, kesp_no_limits&) \n"
-                << "           Unknown version number " << version << std::endl;
-      bfs.is().clear(std::ios::badbit);
-      return;
-  }
+  vsl_detail::read_version(bfs, version, 1, "vsl_b_read(vsl_b_istream&, kesp_no_limits&) ");
 }

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
@@ -11,6 +12,15 @@ kesp_params_limiter::~kesp_params_limiter() = default;
 std::string kesp_params_limiter::is_a() const
 {
   return "kesp_params_limiter";
+}
+
+bool kesp_params_limiter::acceptance_read_ok(vsl_b_istream& bfs, double prob, const char* who)
+{
+  if (prob >= 0.0 && prob < 1.0)
+    return true;
+  std::cerr << "I/O ERROR: " << who << "\n           Acceptance probability " << prob << " outside [0,1)\n";
+  vsl_detail::set_bad(bfs);
+  return false;
 }
 
 void vsl_add_to_binary_loader(const kesp_params_limiter& b)

@@ -43,6 +43,14 @@ class kesp_params_limiter
   virtual void print_summary(std::ostream& os) const = 0;
   virtual void b_write(vsl_b_ostream& bfs) const = 0;
   virtual void b_read(vsl_b_istream& bfs) = 0;
+
+ protected:
+  //: Binding a limiter turns its acceptance probability into a chi-squared quantile, which refuses
+  // (by aborting) anything outside [0, 1), so a stored value outside that range is damage. True
+  // when prob, read from a record, lies in [0, 1); otherwise "I/O ERROR: " who, a line end,
+  // "           Acceptance probability " prob " outside [0,1)" and a line end go to std::cerr, the
+  // stream goes bad and the result is false.
+  static bool acceptance_read_ok(vsl_b_istream& bfs, double prob, const char* who);
 };
 
 //: Adds a clone of b to the prototypes of vsl_binary_loader<kesp_params_limiter>.

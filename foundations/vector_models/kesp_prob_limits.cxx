@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <xulp_chi2.h>
 #include <xulp_pdf_base.h>
@@ -55,40 +56,17 @@ void kesp_prob_limits::b_write(vsl_b_ostream& bfs) const
 
 void kesp_prob_limits::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
-
   short version = 0;
-  vsl_b_read(bfs, version);
+  if (!vsl_detail::read_version(bfs, version, 1, "vsl_b_read(vsl_b_istream&, kesp_prob_limits&) "))
+    return;
+  double log_p_min = log_p_min_;
+  double prob = prob_;
+  vsl_b_read(bfs, log_p_min);
+  vsl_b_read(bfs, prob);
   if (!bfs)
     return;
-  switch (version)
-  {
-    case 1:
-    {
-      double log_p_min = log_p_min_;
-      double prob = prob_;
-      vsl_b_read(bfs, log_p_min);
-      vsl_b_read(bfs, prob);
-      if (!bfs)
-        return;
-      // Binding the limiter turns prob into a chi-squared quantile, which refuses (by aborting)
-      // anything outside [0, 1): a stored value outside that range is damage.
-      if (!(prob >= 0.0 && prob < 1.0))
-      {
-        std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, kesp_prob_limits&) \n"
-                  << "           Acceptance probability " << prob << " outside [0,1)\n";
-        bfs.is().clear(std::ios::badbit);
-        return;
-      }
-      log_p_min_ = log_p_min;
-      prob_ = prob;
-      break;
-    }
-    default:
-      std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, kesp_prob_limits&) \n"
-                << "           Unknown version number " << version << std::endl;
-      bfs.is().clear(std::ios::badbit);
-      return;
-  }
+  if (!acceptance_read_ok(bfs, prob, "vsl_b_read(vsl_b_istream&, kesp_prob_limits&) "))
+    return;
+  log_p_min_ = log_p_min;
+  prob_ = prob;
 }

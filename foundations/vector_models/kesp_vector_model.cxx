@@ -6,6 +6,7 @@
 
 #include <kesp_params_limiter.h>
 #include <vnl/io/vnl_io_vector.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
@@ -192,18 +193,9 @@ bool kesp_vector_model::reject_record(vsl_b_istream& bfs, const char* who, const
 
 bool kesp_vector_model::read_base_record(vsl_b_istream& bfs, base_record& rec, const char* who) const
 {
-  if (!bfs)
-    return false;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version_or_abort(bfs, version, 2, "kesp_vector_model::b_read() "))
     return false;
-  if (version != 1 && version != 2)
-  {
-    std::cerr << "kesp_vector_model::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   vsl_b_read(bfs, rec.mean);
   vsl_b_read(bfs, rec.total_var);
   vsl_b_read(bfs, rec.res_var);

@@ -8,6 +8,7 @@
 #include <kesp_params_limiter.h>
 #include <ozb_data_array_wrapper.h>
 #include <ozb_data_wrapper.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
@@ -183,18 +184,9 @@ kesp_vector_model_builder::base_part::~base_part() = default;
 
 bool kesp_vector_model_builder::read_base_part(vsl_b_istream& bfs, base_part& part)
 {
-  if (!bfs)
-    return false;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_vector_model_builder::b_read() "))
     return false;
-  if (version != 1)
-  {
-    std::cerr << "kesp_vector_model_builder::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   xulp_builder_base* b = nullptr;
   vsl_b_read(bfs, b);
   part.pdf_builder.reset(b);

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include <vnl/io/vnl_io_vector.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
@@ -110,18 +111,9 @@ void kesp_vector_model_cache::b_write_base(vsl_b_ostream& bfs) const
 
 bool kesp_vector_model_cache::b_read_base(vsl_b_istream& bfs, vnl_vector<double>& mean_override)
 {
-  if (!bfs)
-    return false;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_vector_model_cache::b_read() "))
     return false;
-  if (version != 1)
-  {
-    std::cerr << "kesp_vector_model_cache::b_read() "
-              << "Unexpected version number " << version << std::endl;
-    std::abort();
-  }
   vsl_b_read(bfs, mean_override);
   return !!bfs;
 }

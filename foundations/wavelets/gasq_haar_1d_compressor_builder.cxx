@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <ozb_data_wrapper.h>
+#include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 
 #include "gasq_haar_1d_compressor.h"
@@ -121,16 +122,7 @@ void gasq_haar_1d_compressor_builder::b_write(vsl_b_ostream& bfs) const
 
 void gasq_haar_1d_compressor_builder::b_read(vsl_b_istream& bfs)
 {
-  if (!bfs)
-    return;
   short version = 0;
-  vsl_b_read(bfs, version);
-  if (!bfs)
+  if (!vsl_detail::read_version(bfs, version, 1, "gasq_haar_1d_compressor_builder::b_read(vsl_b_istream&) "))
     return;
-  if (version != 1)
-  {
-    std::cerr << "I/O ERROR: gasq_haar_1d_compressor_builder::b_read(vsl_b_istream&) \n"
-              << "           Unknown version number " << version << "\n";
-    bfs.is().clear(std::ios::badbit);
-  }
 }

@@ -384,6 +384,21 @@ bool read_version(vsl_b_istream& is, short& ver, short newest, const char* who)
   return true;
 }
 
+bool read_version_or_abort(vsl_b_istream& is, short& ver, short newest, const char* who)
+{
+  if (!is)
+    return false;
+  vsl_b_read(is, ver);
+  if (!is)
+    return false;
+  if (ver < 1 || ver > newest)
+  {
+    std::cerr << who << "Unexpected version number " << ver << std::endl;
+    std::abort();
+  }
+  return true;
+}
+
 bool read_bytes(vsl_b_istream& is, std::vector<unsigned char>& dest, std::size_t n, const char* who)
 {
   return read_bytes_impl(is, dest, n, who);

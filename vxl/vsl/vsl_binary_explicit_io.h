@@ -145,6 +145,11 @@ void set_bad(vsl_b_istream& is);
 // "           Unknown version number " ver and a line end go to std::cerr and the stream goes bad.
 bool read_version(vsl_b_istream& is, short& ver, short newest, const char* who);
 
+//: As read_version, for the records whose readers stop the program on a version they do not know:
+// who (e.g. "ozb_thing::b_read() ") then "Unexpected version number " ver and a line end go to
+// std::cerr and the program aborts.
+bool read_version_or_abort(vsl_b_istream& is, short& ver, short newest, const char* who);
+
 //: Reads n bytes into dest. Checks first that the stream can hold them (when it can tell) and otherwise
 // grows dest in bounded steps, so a corrupt n never allocates more than the stream delivers. Returns
 // false when the bytes are not all there: the stream is then failed (end of data) or bad (n known to be
