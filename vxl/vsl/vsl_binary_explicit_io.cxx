@@ -13,48 +13,19 @@ namespace
 // Chunk used when a stream cannot tell how many bytes it still holds.
 const std::size_t read_chunk = 1u << 20;
 
+// The type's name in the decoding messages.
 template <class T>
-struct int_name;
-template <>
-struct int_name<short>
+const char* int_name()
 {
-  static const char* get() { return "short"; }
-};
-template <>
-struct int_name<unsigned short>
-{
-  static const char* get() { return "unsigned short"; }
-};
-template <>
-struct int_name<int>
-{
-  static const char* get() { return "int"; }
-};
-template <>
-struct int_name<unsigned int>
-{
-  static const char* get() { return "unsigned int"; }
-};
-template <>
-struct int_name<long>
-{
-  static const char* get() { return "long"; }
-};
-template <>
-struct int_name<unsigned long>
-{
-  static const char* get() { return "unsigned long"; }
-};
-template <>
-struct int_name<long long>
-{
-  static const char* get() { return "long long"; }
-};
-template <>
-struct int_name<unsigned long long>
-{
-  static const char* get() { return "unsigned long long"; }
-};
+  return std::is_same<T, short>::value                ? "short"
+         : std::is_same<T, unsigned short>::value     ? "unsigned short"
+         : std::is_same<T, int>::value                ? "int"
+         : std::is_same<T, unsigned int>::value       ? "unsigned int"
+         : std::is_same<T, long>::value               ? "long"
+         : std::is_same<T, unsigned long>::value      ? "unsigned long"
+         : std::is_same<T, long long>::value          ? "long long"
+                                                      : "unsigned long long";
+}
 
 template <class T>
 std::size_t encode(const T* ints, unsigned char* buffer, std::size_t count)
@@ -106,7 +77,7 @@ long decode_one(const unsigned char* buf, std::size_t len, T& value)
       return 0;
     if (k >= max_bytes)
     {
-      too_large_message(int_name<T>::get());
+      too_large_message(int_name<T>());
       return -1;
     }
     const unsigned char b = buf[k];
@@ -129,7 +100,7 @@ long decode_one(const unsigned char* buf, std::size_t len, T& value)
   if (acc < static_cast<__int128>(std::numeric_limits<T>::min()) ||
       acc > static_cast<__int128>(std::numeric_limits<T>::max()))
   {
-    too_large_message(int_name<T>::get());
+    too_large_message(int_name<T>());
     return -1;
   }
   value = static_cast<T>(acc);
@@ -159,6 +130,38 @@ void write_int_block_payload(vsl_b_ostream& os, const T* begin, std::size_t n)
   os.os().write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(nbytes));
 }
 
+// Writes the message of a corrupted integer block (old_form: of the unflagged form) and puts the
+// stream into its bad state.
+template <class T>
+void corrupted_int_block(vsl_b_istream& is, bool old_form)
+{
+  if (old_form)
+    std::cerr << "\nI/O ERROR: vsl_b_read_block(.., " << int_name<T>() << "*,..) :\n"
+              << " Corrupted data stream\n";
+  else
+    std::cerr << "\nI/O ERROR: vsl_block_binary_read(.., " << int_name<T>() << "*,..) Corrupted data stream\n";
+  vsl_detail::set_bad(is);
+}
+
+// Reads the byte count of an integer block of n values (the flag, if any, already read) and then
+// its bytes into buf. False when nothing more is to be read: the stream failed, the bytes are not
+// all there, or the count cannot hold n values (reported as a corrupted block).
+template <class T>
+bool read_int_block_bytes(vsl_b_istream& is, std::size_t n, bool old_form, std::vector<unsigned char>& buf)
+{
+  std::size_t nbytes = 0;
+  vsl_b_read(is, nbytes);
+  if (!is)
+    return false;
+  const std::size_t max_each = VSL_MAX_ARBITRARY_INT_BUFF_LENGTH(sizeof(T));
+  if (!(nbytes >= n && n <= std::numeric_limits<std::size_t>::max() / max_each && nbytes <= n * max_each))
+  {
+    corrupted_int_block<T>(is, old_form);
+    return false;
+  }
+  return vsl_detail::read_bytes(is, buf, nbytes, old_form ? "vsl_b_read_block()" : "vsl_block_binary_read()");
+}
+
 // Reads the byte count and the values of an integer block (with or without its flag, which the
 // caller has handled). Writes old_form ? the old message : the current one on corruption.
 template <class T>
@@ -166,32 +169,9 @@ void read_int_block_payload(vsl_b_istream& is, T* begin, std::size_t n, bool old
 {
   if (!is)
     return;
-  std::size_t nbytes = 0;
-  vsl_b_read(is, nbytes);
-  if (!is)
-    return;
-  if (nbytes == 0 && n == 0)
-    return;
-  const std::size_t max_each = VSL_MAX_ARBITRARY_INT_BUFF_LENGTH(sizeof(T));
-  bool ok = nbytes >= n && n <= std::numeric_limits<std::size_t>::max() / max_each &&
-            nbytes <= n * max_each;
   std::vector<unsigned char> buf;
-  if (ok)
-  {
-    if (!vsl_detail::read_bytes(is, buf, nbytes, old_form ? "vsl_b_read_block()" : "vsl_block_binary_read()"))
-      return;
-    ok = decode(buf.data(), buf.size(), begin, n) == nbytes;
-  }
-  if (!ok)
-  {
-    if (old_form)
-      std::cerr << "\nI/O ERROR: vsl_b_read_block(.., " << int_name<T>::get() << "*,..) :\n"
-                << " Corrupted data stream\n";
-    else
-      std::cerr << "\nI/O ERROR: vsl_block_binary_read(.., " << int_name<T>::get()
-                << "*,..) Corrupted data stream\n";
-    vsl_detail::set_bad(is);
-  }
+  if (read_int_block_bytes<T>(is, n, old_form, buf) && decode(buf.data(), buf.size(), begin, n) != buf.size())
+    corrupted_int_block<T>(is, old_form);
 }
 
 template <class F>
@@ -474,32 +454,13 @@ void grow_ints(vsl_b_istream& is, std::vector<T>& v, std::size_t n, bool old_for
 {
   if (!old_form && !vsl_block_binary_read_confirm_specialisation(is, true))
     return;
-  std::size_t nbytes = 0;
-  vsl_b_read(is, nbytes);
-  if (!is)
-    return;
-  const std::size_t max_each = VSL_MAX_ARBITRARY_INT_BUFF_LENGTH(sizeof(T));
-  bool ok = nbytes >= n && n <= std::numeric_limits<std::size_t>::max() / max_each &&
-            nbytes <= n * max_each;
   std::vector<unsigned char> buf;
-  if (ok)
-  {
-    if (!vsl_detail::read_bytes(is, buf, nbytes, "vsl_block_binary_read()"))
-      return;
-    // n <= nbytes, which the stream has delivered: the allocation is bounded by real data.
-    v.resize(n);
-    ok = decode(buf.data(), buf.size(), v.data(), n) == nbytes;
-  }
-  if (!ok)
-  {
-    if (old_form)
-      std::cerr << "\nI/O ERROR: vsl_b_read_block(.., " << int_name<T>::get() << "*,..) :\n"
-                << " Corrupted data stream\n";
-    else
-      std::cerr << "\nI/O ERROR: vsl_block_binary_read(.., " << int_name<T>::get()
-                << "*,..) Corrupted data stream\n";
-    vsl_detail::set_bad(is);
-  }
+  if (!read_int_block_bytes<T>(is, n, old_form, buf))
+    return;
+  // n <= the byte count, which the stream has delivered: the allocation is bounded by real data.
+  v.resize(n);
+  if (decode(buf.data(), buf.size(), v.data(), n) != buf.size())
+    corrupted_int_block<T>(is, old_form);
 }
 } // namespace
 
