@@ -97,7 +97,7 @@ double vnl_random::drand64(double lower, double upper)
   return (u1 / max_uint32 + u2 / (max_uint32 * max_uint32)) * (upper - lower) + lower;
 }
 
-double vnl_random::normal()
+double vnl_random::polar_normal(bool use_drand64)
 {
   if (mz_previous_normal_flag_)
   {
@@ -107,8 +107,8 @@ double vnl_random::normal()
   double x, y, r2;
   do
   {
-    x = drand32(-1.0, 1.0);
-    y = drand32(-1.0, 1.0);
+    x = use_drand64 ? drand64(-1.0, 1.0) : drand32(-1.0, 1.0);
+    y = use_drand64 ? drand64(-1.0, 1.0) : drand32(-1.0, 1.0);
     r2 = x * x + y * y;
   } while (r2 >= 1.0 || r2 == 0.0);
   const double fac = std::sqrt(-2.0 * std::log(r2) / r2);
@@ -117,22 +117,6 @@ double vnl_random::normal()
   return y * fac;
 }
 
-double vnl_random::normal64()
-{
-  if (mz_previous_normal_flag_)
-  {
-    mz_previous_normal_flag_ = 0;
-    return mz_previous_normal_;
-  }
-  double x, y, r2;
-  do
-  {
-    x = drand64(-1.0, 1.0);
-    y = drand64(-1.0, 1.0);
-    r2 = x * x + y * y;
-  } while (r2 >= 1.0 || r2 == 0.0);
-  const double fac = std::sqrt(-2.0 * std::log(r2) / r2);
-  mz_previous_normal_ = x * fac;
-  mz_previous_normal_flag_ = 1;
-  return y * fac;
-}
+double vnl_random::normal() { return polar_normal(false); }
+
+double vnl_random::normal64() { return polar_normal(true); }

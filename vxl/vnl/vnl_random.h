@@ -63,6 +63,8 @@ private:
 
   vxl_uint_32 linear_congruential_lrand32();
   void warm_up_();
+  //: normal() (uniforms from drand32) or normal64() (from drand64).
+  double polar_normal(bool use_drand64);
 };
 
 #endif // vnl_random_h_

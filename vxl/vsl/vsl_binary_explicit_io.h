@@ -197,6 +197,45 @@ void read_vector_growing(vsl_b_istream& is, std::vector<int>& v, std::size_t n, 
 void read_vector_growing(vsl_b_istream& is, std::vector<unsigned short>& v, std::size_t n, bool old_form);
 void read_vector_growing(vsl_b_istream& is, std::vector<short>& v, std::size_t n, bool old_form);
 
+//: Writes the record of a plain (not polymorphic) pointer: bool false for null, else bool true and
+// the object's record.
+template <class T>
+void write_owned_pointer(vsl_b_ostream& os, const T* p)
+{
+  vsl_b_write(os, p != nullptr);
+  if (p)
+    vsl_b_write(os, *p);
+}
+
+//: Reads a record written by write_owned_pointer into p, which owns its object. A null record
+// deletes the object and sets p null; otherwise a fresh object is read and replaces (and deletes)
+// the old one only when its record was read whole. Nothing happens on a failed stream.
+template <class T>
+void read_owned_pointer(vsl_b_istream& is, T*& p)
+{
+  if (!is)
+    return;
+  bool not_null = false;
+  vsl_b_read(is, not_null);
+  if (!is)
+    return;
+  if (!not_null)
+  {
+    delete p;
+    p = nullptr;
+    return;
+  }
+  T* fresh = new T;
+  vsl_b_read(is, *fresh);
+  if (!is)
+  {
+    delete fresh;
+    return;
+  }
+  delete p;
+  p = fresh;
+}
+
 //: Smallest number of bytes an element of a block takes in the stream.
 template <class T>
 struct block_min_bytes

@@ -91,34 +91,13 @@ void vsl_b_read(vsl_b_istream& is, vil_image_view<T>& image)
 template <class T>
 void vsl_b_write(vsl_b_ostream& os, const vil_image_view<T>* p)
 {
-  if (!p) {
-    vsl_b_write(os, false);
-    return;
-  }
-  vsl_b_write(os, true);
-  vsl_b_write(os, *p);
+  vsl_detail::write_owned_pointer(os, p);
 }
 
 template <class T>
 void vsl_b_read(vsl_b_istream& is, vil_image_view<T>*& p)
 {
-  if (!is) return;
-  bool not_null = false;
-  vsl_b_read(is, not_null);
-  if (!is) return;
-  if (!not_null) {
-    delete p;
-    p = nullptr;
-    return;
-  }
-  vil_image_view<T>* fresh = new vil_image_view<T>;
-  vsl_b_read(is, *fresh);
-  if (!is) {
-    delete fresh;
-    return;
-  }
-  delete p;
-  p = fresh;
+  vsl_detail::read_owned_pointer(is, p);
 }
 
 //: The one-line description: nplanes " planes, each " ni " x " nj.

@@ -150,33 +150,12 @@ void vsl_b_read(vsl_b_istream& is, vil_memory_chunk& chunk)
 
 void vsl_b_write(vsl_b_ostream& os, const vil_memory_chunk* p)
 {
-  if (!p) {
-    vsl_b_write(os, false);
-    return;
-  }
-  vsl_b_write(os, true);
-  vsl_b_write(os, *p);
+  vsl_detail::write_owned_pointer(os, p);
 }
 
 void vsl_b_read(vsl_b_istream& is, vil_memory_chunk*& p)
 {
-  if (!is) return;
-  bool not_null = false;
-  vsl_b_read(is, not_null);
-  if (!is) return;
-  if (!not_null) {
-    delete p;
-    p = nullptr;
-    return;
-  }
-  vil_memory_chunk* fresh = new vil_memory_chunk;
-  vsl_b_read(is, *fresh);
-  if (!is) {
-    delete fresh;
-    return;
-  }
-  delete p;
-  p = fresh;
+  vsl_detail::read_owned_pointer(is, p);
 }
 
 void vsl_b_write(vsl_b_ostream& os, const vil_memory_chunk_sptr& p)
