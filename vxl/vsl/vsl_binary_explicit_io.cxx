@@ -348,35 +348,37 @@ namespace vsl_detail
 {
 void set_bad(vsl_b_istream& is) { is.is().clear(std::ios::badbit); }
 
-bool read_version(vsl_b_istream& is, short& ver, short newest, const char* who)
+namespace
+{
+// Reads a record's version number; false when the stream failed before or during the read.
+bool read_version_number(vsl_b_istream& is, short& ver)
 {
   if (!is)
     return false;
   vsl_b_read(is, ver);
-  if (!is)
+  return !!is;
+}
+} // namespace
+
+bool read_version(vsl_b_istream& is, short& ver, short newest, const char* who)
+{
+  if (!read_version_number(is, ver))
     return false;
-  if (ver < 1 || ver > newest)
-  {
-    std::cerr << "I/O ERROR: " << who << "\n           Unknown version number " << ver << '\n';
-    set_bad(is);
-    return false;
-  }
-  return true;
+  if (ver >= 1 && ver <= newest)
+    return true;
+  std::cerr << "I/O ERROR: " << who << "\n           Unknown version number " << ver << '\n';
+  set_bad(is);
+  return false;
 }
 
 bool read_version_or_abort(vsl_b_istream& is, short& ver, short newest, const char* who)
 {
-  if (!is)
+  if (!read_version_number(is, ver))
     return false;
-  vsl_b_read(is, ver);
-  if (!is)
-    return false;
-  if (ver < 1 || ver > newest)
-  {
-    std::cerr << who << "Unexpected version number " << ver << std::endl;
-    std::abort();
-  }
-  return true;
+  if (ver >= 1 && ver <= newest)
+    return true;
+  std::cerr << who << "Unexpected version number " << ver << std::endl;
+  std::abort();
 }
 
 bool read_bytes(vsl_b_istream& is, std::vector<unsigned char>& dest, std::size_t n, const char* who)
