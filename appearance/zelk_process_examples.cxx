@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include <vil/vil_image_view.h>
 #include <vxl_config.h>
@@ -161,24 +162,19 @@ int process_examples(trov_marked_images& examples, trov_marked_images& marked_im
       continue;
     }
 
-    const std::string shape_path = prefix + base_name + ".b_shape";
-    const std::string tex_path = prefix + base_name + ".b_tex";
-    const std::string app_path = prefix + base_name + ".b_app";
+    const std::pair<const char*, const vnl_vector<double>*> outputs[] = {
+        {".b_shape", &instance.shape_instance().params()},
+        {".b_tex", &instance.texture_instance().params()},
+        {".b_app", &instance.params()}};
     bool saved = true;
-    if (!save_vector(shape_path, instance.shape_instance().params()))
+    for (const auto& out : outputs)
     {
-      std::cerr << "Failed to save to " << shape_path << std::endl;
-      saved = false;
-    }
-    if (!save_vector(tex_path, instance.texture_instance().params()))
-    {
-      std::cerr << "Failed to save to " << tex_path << std::endl;
-      saved = false;
-    }
-    if (!save_vector(app_path, instance.params()))
-    {
-      std::cerr << "Failed to save to " << app_path << std::endl;
-      saved = false;
+      const std::string path = prefix + base_name + out.first;
+      if (!save_vector(path, *out.second))
+      {
+        std::cerr << "Failed to save to " << path << std::endl;
+        saved = false;
+      }
     }
     if (!saved)
       ++n_failed;
