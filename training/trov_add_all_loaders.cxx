@@ -21,6 +21,7 @@
 #include <trov_shape_wt_fit.h>
 #include <trov_smi_level_changer.h>
 
+#include "trov_mr_shape_model_builder.h"
 #include "trov_points_io_1d.h"
 #include "trov_points_io_2d.h"
 #include "trov_points_subset_io_2d.h"
@@ -41,6 +42,7 @@ void trov_add_all_loaders()
   vsl_add_to_binary_loader(trov_compute_wt_mat_1d());
   vsl_add_to_binary_loader(trov_compute_wt_mat_2d());
   vsl_add_to_binary_loader(trov_mr_shape_model());
+  vsl_add_to_binary_loader(trov_mr_shape_model_builder());
   vsl_add_to_binary_loader(trov_points_1d());
   vsl_add_to_binary_loader(trov_points_2d());
   vsl_add_to_binary_loader(trov_points_io_1d());
