@@ -355,7 +355,8 @@ TEST(trov_mr_shape_model_builder, copies_are_deep_and_set_takes_the_builders_own
   trov_mr_shape_model_builder assigned;
   assigned = b;
   EXPECT_EQ(sbt::record_of(assigned), bytes);
-  assigned = assigned;
+  const trov_mr_shape_model_builder& same = assigned;
+  assigned = same;
   EXPECT_EQ(sbt::record_of(assigned), bytes);
   assigned = trov_mr_shape_model_builder();
   EXPECT_EQ(sbt::record_of(assigned), sbt::record_of(trov_mr_shape_model_builder()));

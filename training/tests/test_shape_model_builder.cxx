@@ -434,7 +434,8 @@ TEST(trov_shape_model_builder, copies_are_deep_and_setters_take_the_builders_own
   trov_shape_model_builder assigned;
   assigned = b;
   EXPECT_EQ(sbt::record_of(assigned), bytes);
-  assigned = assigned;
+  const trov_shape_model_builder& same = assigned;
+  assigned = same;
   EXPECT_EQ(sbt::record_of(assigned), bytes);
 
   b.set(b.vmBuilder(), b.aligner());
