@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <kesp_add_all_loaders.h>
+#include <kesp_eigen_model_builder.h>
+#include <kesp_no_limits.h>
+#include <trov_add_all_loaders.h>
+#include <trov_align_similar_2d.h>
 #include <trov_marked_images.h>
+#include <trov_shape_model_builder.h>
 #include <trov_points_2d.h>
 #include <vnl/vnl_vector.h>
 #include <vsl/vsl_binary_io.h>
@@ -19,8 +25,23 @@
 #include "../../shape/tests/trov_shape_model_fixture.h"
 #include "../../shape/tests/trov_test_util.h"
 
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
 namespace sbt
 {
+typedef std::vector<vnl_vector<double>> vector_list;
+
+//: Eigen builder without limits, keeping up to 98% of the variance; similarity aligner.
+inline trov_shape_model_builder similarity_builder()
+{
+  kesp_eigen_model_builder eb;
+  eb.set_params_limiter(kesp_no_limits());
+  return trov_shape_model_builder(eb, trov_align_similar_2d());
+}
+
 //: Image-frame shapes: shape j has parameters (t_j, -t_j/2, 0) with t_j spread over -1..1 and a
 //  pose of its own (scale, angle and position all differ).
 inline std::vector<vnl_vector<double>> training_shapes(int n)
@@ -52,6 +73,42 @@ template <class T>
 std::string record_of(const T& obj)
 {
   return trov_record_bytes([&](vsl_b_ostream& bos) { obj.b_write(bos); });
+}
+
+//: Reading record into obj fails: the stream ends bad, the error stream holds message, and obj is
+//  as it was.
+template <class T>
+void expect_refused(T& obj, const std::string& record, const std::string& message)
+{
+  const std::string before = record_of(obj);
+  std::istringstream iss(trov_stream_with(record));
+  vsl_b_istream is(&iss);
+  CaptureStderr();
+  obj.b_read(is);
+  const std::string err = GetCapturedStderr();
+  EXPECT_TRUE(!is);
+  EXPECT_NE(err.find(message), std::string::npos) << err;
+  EXPECT_EQ(record_of(obj), before);
+}
+
+//: What an object prints on a stream.
+template <class T>
+std::string printed(const T& obj)
+{
+  std::ostringstream os;
+  os << obj;
+  return os.str();
+}
+
+//: The prototypes of the shape and the vector-model libraries, registered once.
+inline void register_library_loaders()
+{
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  trov_add_all_loaders();
+  kesp_add_all_loaders();
 }
 
 //: An example set held in memory: a points-file name and a point set per example.

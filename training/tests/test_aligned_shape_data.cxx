@@ -15,14 +15,9 @@
 #include "shape_builder_test_util.h"
 #include "training_test_util.h"
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
 namespace
 {
-typedef std::vector<vnl_vector<double>> vector_list;
+using sbt::vector_list;
 
 const vnl_vector<double> poses[] = {trov_smf::similarity(20, 0.3, 5, -7), trov_smf::similarity(0.5, -2.0, 1, 2),
                                     trov_smf::similarity(3, 1.0, -100, 40)};

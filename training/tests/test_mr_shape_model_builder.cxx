@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <fenk_gaussian_pyramid_builder_2d.h>
-#include <kesp_add_all_loaders.h>
 #include <kesp_eigen_model_builder.h>
 #include <kesp_no_limits.h>
 #include <trov_add_all_loaders.h>
@@ -29,14 +28,9 @@
 
 #include "shape_builder_test_util.h"
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
 namespace
 {
-typedef std::vector<vnl_vector<double>> vector_list;
+using sbt::vector_list;
 typedef fenk_gaussian_pyramid_builder_2d<vxl_byte> byte_pyramid_builder;
 
 //: Three levels; level L holds the points scaled by 0.5^L about (100, 0), so every level has a
@@ -79,31 +73,18 @@ class halving_pyramid_builder : public trov_points_pyramid_builder
   }
 };
 
-trov_shape_model_builder level_builder()
-{
-  kesp_eigen_model_builder eb;
-  eb.set_params_limiter(kesp_no_limits());
-  return trov_shape_model_builder(eb, trov_align_similar_2d());
-}
-
 void register_loaders()
 {
   static bool done = false;
   if (done)
     return;
   done = true;
-  trov_add_all_loaders();
-  kesp_add_all_loaders();
+  sbt::register_library_loaders();
   vsl_add_to_binary_loader(byte_pyramid_builder());
   vsl_add_to_binary_loader(halving_pyramid_builder());
 }
 
-std::string printed(const trov_mram_builder_base& b)
-{
-  std::ostringstream os;
-  os << b;
-  return os.str();
-}
+using sbt::printed;
 
 std::string null_ptr() { return trov_string_bytes("VSL_NULL_PTR"); }
 
@@ -111,7 +92,7 @@ std::string null_ptr() { return trov_string_bytes("VSL_NULL_PTR"); }
 std::string halving_record(bool single)
 {
   trov_mr_shape_model_builder b;
-  b.set(level_builder(), halving_pyramid_builder(), byte_pyramid_builder(), false);
+  b.set(sbt::similarity_builder(), halving_pyramid_builder(), byte_pyramid_builder(), false);
   std::string bytes = sbt::record_of(b);
   // The flag is the byte after the two level ints, which follow the level builders.
   const std::string levels_and_flag = trov_bytes({0x80, 0x82, 0x00});
@@ -155,7 +136,7 @@ TEST(trov_mr_shape_model_builder, a_default_builder_is_unconfigured_and_prints_s
 TEST(trov_mr_shape_model_builder, set_with_n_levels_builds_one_model_for_all_levels)
 {
   trov_mr_shape_model_builder b;
-  b.set_with_n_levels(level_builder(), 5, byte_pyramid_builder(), true);
+  b.set_with_n_levels(sbt::similarity_builder(), 5, byte_pyramid_builder(), true);
   EXPECT_EQ(b.min_level(), 0);
   EXPECT_EQ(b.max_level(), 4);
   EXPECT_TRUE(b.single_model());
@@ -188,7 +169,7 @@ TEST(trov_mr_shape_model_builder, set_with_n_levels_builds_one_model_for_all_lev
   EXPECT_EQ(&model.shapeModel(4), &model.shapeModel(0));
 
   trov_shape_model expected;
-  ASSERT_TRUE(level_builder().build_from_vectors(expected, shapes.data(), 6));
+  ASSERT_TRUE(sbt::similarity_builder().build_from_vectors(expected, shapes.data(), 6));
   EXPECT_EQ(sbt::record_of(model.shapeModel(0)), sbt::record_of(expected));
   // The level builder used keeps the mean as its aligner's reference.
   EXPECT_EQ(b.level_builders()[0].aligner().normal().vector(), expected.aligner().normal().vector());
@@ -197,7 +178,7 @@ TEST(trov_mr_shape_model_builder, set_with_n_levels_builds_one_model_for_all_lev
 TEST(trov_mr_shape_model_builder, points_that_differ_by_level_give_one_model_per_level)
 {
   trov_mr_shape_model_builder b;
-  b.set(level_builder(), halving_pyramid_builder(), byte_pyramid_builder(), false);
+  b.set(sbt::similarity_builder(), halving_pyramid_builder(), byte_pyramid_builder(), false);
   EXPECT_EQ(b.max_level(), 2);
   EXPECT_FALSE(b.single_model());
 
@@ -217,7 +198,7 @@ TEST(trov_mr_shape_model_builder, points_that_differ_by_level_give_one_model_per
     for (const vnl_vector<double>& s : shapes)
       level_shapes.push_back(halving_pyramid_builder::level_points(trov_smf::points(s), L).vector());
     trov_shape_model expected;
-    ASSERT_TRUE(level_builder().build_from_vectors(expected, level_shapes.data(), 5));
+    ASSERT_TRUE(sbt::similarity_builder().build_from_vectors(expected, level_shapes.data(), 5));
     EXPECT_EQ(sbt::record_of(model.shapeModel(L)), sbt::record_of(expected));
   }
   EXPECT_NE(model.shapeModel(0).defaultPose(), model.shapeModel(1).defaultPose());
@@ -239,12 +220,12 @@ TEST(trov_mr_shape_model_builder, where_builder_and_model_disagree_on_a_single_m
   for (const vnl_vector<double>& s : shapes)
     coarse.push_back(halving_pyramid_builder::level_points(trov_smf::points(s), 2).vector());
   trov_shape_model expected;
-  ASSERT_TRUE(level_builder().build_from_vectors(expected, coarse.data(), 5));
+  ASSERT_TRUE(sbt::similarity_builder().build_from_vectors(expected, coarse.data(), 5));
   EXPECT_EQ(sbt::record_of(model.shapeModel(2)), sbt::record_of(expected));
 
   // The builder claims a model per level, but its pyramid has the same points everywhere.
   trov_mr_shape_model_builder b;
-  b.set_with_n_levels(level_builder(), 3, byte_pyramid_builder(), false);
+  b.set_with_n_levels(sbt::similarity_builder(), 3, byte_pyramid_builder(), false);
   std::string bytes = sbt::record_of(b);
   const std::size_t at = bytes.find(trov_string_bytes("fenk_gaussian_pyramid_builder_2d<vxl_byte>"));
   ASSERT_EQ(bytes[at - 1], char(0xFF));
@@ -255,7 +236,7 @@ TEST(trov_mr_shape_model_builder, where_builder_and_model_disagree_on_a_single_m
   ASSERT_TRUE(claims_many.build(single, examples));
   ASSERT_EQ(single.models().size(), 1u);
   trov_shape_model fine;
-  ASSERT_TRUE(level_builder().build_from_vectors(fine, shapes.data(), 5));
+  ASSERT_TRUE(sbt::similarity_builder().build_from_vectors(fine, shapes.data(), 5));
   EXPECT_EQ(sbt::record_of(single.shapeModel(0)), sbt::record_of(fine));
 }
 
@@ -264,9 +245,9 @@ TEST(trov_mr_shape_model_builder, too_few_usable_examples_leave_the_model_as_it_
   const vector_list shapes = sbt::training_shapes(4);
   sbt::memory_examples good(shapes);
   trov_mr_shape_model_builder single;
-  single.set_with_n_levels(level_builder(), 2, byte_pyramid_builder(), false);
+  single.set_with_n_levels(sbt::similarity_builder(), 2, byte_pyramid_builder(), false);
   trov_mr_shape_model_builder per_level;
-  per_level.set(level_builder(), halving_pyramid_builder(), byte_pyramid_builder(), false);
+  per_level.set(sbt::similarity_builder(), halving_pyramid_builder(), byte_pyramid_builder(), false);
   trov_mr_shape_model before;
   ASSERT_TRUE(single.build(before, good));
   const std::string before_bytes = sbt::record_of(before);
@@ -327,11 +308,11 @@ TEST(trov_mr_shape_model_builderDeathTest, misuse_aborts)
   EXPECT_DEATH(trov_mr_shape_model_builder().build(model, examples),
                "trov_mr_shape_model_builder::build\\(\\) The builder is not configured");
   trov_mr_shape_model_builder b;
-  b.set_with_n_levels(level_builder(), 2, byte_pyramid_builder(), false);
+  b.set_with_n_levels(sbt::similarity_builder(), 2, byte_pyramid_builder(), false);
   other_mr_model other;
   EXPECT_DEATH(b.build(other, examples),
                "trov_mr_shape_model_builder::build\\(\\) The model is a other_mr_model, not a trov_mr_shape_model.");
-  EXPECT_DEATH(b.set_with_n_levels(level_builder(), 0, byte_pyramid_builder(), false),
+  EXPECT_DEATH(b.set_with_n_levels(sbt::similarity_builder(), 0, byte_pyramid_builder(), false),
                "trov_mr_shape_model_builder::set\\(\\) The points-pyramid builder gives 0 levels; at least 1 is needed.");
   EXPECT_DEATH(b.level_builder(2), "trov_mr_shape_model_builder::level_builder\\(\\) No builder for level 2");
 }
@@ -340,7 +321,7 @@ TEST(trov_mr_shape_model_builder, copies_are_deep_and_set_takes_the_builders_own
 {
   register_loaders();
   trov_mr_shape_model_builder b;
-  b.set(level_builder(), halving_pyramid_builder(), byte_pyramid_builder(), true);
+  b.set(sbt::similarity_builder(), halving_pyramid_builder(), byte_pyramid_builder(), true);
   const std::string bytes = sbt::record_of(b);
 
   trov_mr_shape_model_builder copy(b);
@@ -375,7 +356,7 @@ TEST(trov_mr_shape_model_builder, record_written_by_hand)
   EXPECT_EQ(sbt::record_of(trov_mr_shape_model_builder()), empty);
 
   trov_mr_shape_model_builder b;
-  b.set_with_n_levels(level_builder(), 2, byte_pyramid_builder(), true);
+  b.set_with_n_levels(sbt::similarity_builder(), 2, byte_pyramid_builder(), true);
   const std::string level = sbt::record_of(b.level_builders()[0]);
   trov_same_points_pyramid_builder same;
   same.set_n_levels(2);
@@ -407,7 +388,7 @@ TEST(trov_mr_shape_model_builder, round_trips_through_the_loader_of_its_base)
 {
   register_loaders();
   trov_mr_shape_model_builder b;
-  b.set(level_builder(), halving_pyramid_builder(), byte_pyramid_builder(), false);
+  b.set(sbt::similarity_builder(), halving_pyramid_builder(), byte_pyramid_builder(), false);
   const std::string bytes =
       trov_record_bytes([&](vsl_b_ostream& bos) { vsl_b_write(bos, static_cast<const trov_mram_builder_base*>(&b)); });
   std::istringstream iss(trov_stream_with(bytes));
@@ -433,7 +414,7 @@ TEST(trov_mr_shape_model_builder, records_whose_parts_disagree_are_refused)
 {
   register_loaders();
   trov_mr_shape_model_builder one_level;
-  one_level.set_with_n_levels(level_builder(), 1, byte_pyramid_builder(), false);
+  one_level.set_with_n_levels(sbt::similarity_builder(), 1, byte_pyramid_builder(), false);
   const std::string level = sbt::record_of(one_level.level_builders()[0]);
   const std::string one = trov_bytes({0x82, 0x81, 0x00}) + level;  // a list of one level builder
   const std::string tail = null_ptr() + null_ptr() + null_ptr();
@@ -468,19 +449,11 @@ TEST(trov_mr_shape_model_builder, records_whose_parts_disagree_are_refused)
       {"truncated", trov_bytes({0x81}) + one + trov_bytes({0x80, 0x80}), ""},
   };
   trov_mr_shape_model_builder b;
-  b.set(level_builder(), halving_pyramid_builder(), byte_pyramid_builder(), true);
-  const std::string before = sbt::record_of(b);
+  b.set(sbt::similarity_builder(), halving_pyramid_builder(), byte_pyramid_builder(), true);
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    std::istringstream iss(trov_stream_with(c.bytes));
-    vsl_b_istream is(&iss);
-    CaptureStderr();
-    b.b_read(is);
-    const std::string err = GetCapturedStderr();
-    EXPECT_TRUE(!is);
-    EXPECT_NE(err.find(c.message), std::string::npos) << err;
-    EXPECT_EQ(sbt::record_of(b), before);
+    sbt::expect_refused(b, c.bytes, c.message);
   }
 }
 

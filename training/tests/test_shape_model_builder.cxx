@@ -10,12 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <kesp_add_all_loaders.h>
 #include <kesp_eigen_model.h>
 #include <kesp_eigen_model_builder.h>
 #include <kesp_no_limits.h>
 #include <ozb_data_array_wrapper.h>
-#include <trov_add_all_loaders.h>
 #include <trov_align_identity.h>
 #include <trov_align_similar_2d.h>
 #include <trov_points_2d.h>
@@ -34,22 +32,10 @@
 #include "shape_builder_test_util.h"
 #include "training_test_util.h"
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
 namespace
 {
-typedef std::vector<vnl_vector<double>> vector_list;
-
-//: Eigen builder without limits, keeping up to 98% of the variance; similarity aligner.
-trov_shape_model_builder similarity_builder()
-{
-  kesp_eigen_model_builder eb;
-  eb.set_params_limiter(kesp_no_limits());
-  return trov_shape_model_builder(eb, trov_align_similar_2d());
-}
+using sbt::similarity_builder;
+using sbt::vector_list;
 
 //: A similarity aligner that counts the calls of setNormal (over all its clones) and can move
 //  every new reference a little, so that the mean never settles.
@@ -110,22 +96,7 @@ vnl_vector<double> mean_under_default_pose(const trov_shape_model& m)
   return p.vector();
 }
 
-std::string printed(const trov_shape_model_builder& b)
-{
-  std::ostringstream os;
-  os << b;
-  return os.str();
-}
-
-void register_loaders()
-{
-  static bool done = false;
-  if (done)
-    return;
-  done = true;
-  trov_add_all_loaders();
-  kesp_add_all_loaders();
-}
+using sbt::printed;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -485,7 +456,7 @@ TEST(trov_shape_model_builder, record_written_by_hand)
   EXPECT_EQ(sbt::record_of(b), expected);
 
   // And back.
-  register_loaders();
+  sbt::register_library_loaders();
   std::istringstream iss(trov_stream_with(expected));
   vsl_b_istream is(&iss);
   trov_shape_model_builder back;
@@ -500,7 +471,7 @@ TEST(trov_shape_model_builder, record_written_by_hand)
 
 TEST(trov_shape_model_builder, a_built_builder_round_trips_through_the_registration)
 {
-  register_loaders();
+  sbt::register_library_loaders();
   const vector_list shapes = sbt::training_shapes(5);
   trov_shape_model_builder b{kesp_eigen_model_builder(), trov_align_similar_2d()};
   b.set_wt_fit(trov_shape_wt_fit_2d());
@@ -524,7 +495,7 @@ TEST(trov_shape_model_builder, a_built_builder_round_trips_through_the_registrat
 
 TEST(trov_shape_model_builder, a_bad_record_leaves_the_builder_as_it_was)
 {
-  register_loaders();
+  sbt::register_library_loaders();
   const std::string null_ptr = trov_string_bytes("VSL_NULL_PTR");
   const std::string eigen = trov_string_bytes("kesp_eigen_model_builder") + sbt::record_of(kesp_eigen_model_builder());
   const struct
@@ -545,17 +516,9 @@ TEST(trov_shape_model_builder, a_bad_record_leaves_the_builder_as_it_was)
   };
   trov_shape_model_builder b = similarity_builder();
   b.set_variant_maker(shift_maker(2));
-  const std::string before = sbt::record_of(b);
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    std::istringstream iss(trov_stream_with(c.bytes));
-    vsl_b_istream is(&iss);
-    CaptureStderr();
-    vsl_b_read(is, b);
-    const std::string err = GetCapturedStderr();
-    EXPECT_TRUE(!is);
-    EXPECT_NE(err.find(c.message), std::string::npos) << err;
-    EXPECT_EQ(sbt::record_of(b), before);
+    sbt::expect_refused(b, c.bytes, c.message);
   }
 }
