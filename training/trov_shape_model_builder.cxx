@@ -227,17 +227,13 @@ bool trov_shape_model_builder::build_from_shapes(trov_shape_model& model, ozb_da
 
 bool trov_shape_model_builder::build(trov_shape_model& model, ozb_data_wrapper<vnl_vector<double>>& data)
 {
-  if (variant_maker_ == nullptr)
-  {
-    if (data.size() == 0)
-      return no_shapes("trov_shape_model_builder::build()");
-    return build_from_shapes(model, data);
-  }
-
-  trov_aligner& al = aligner();
   if (data.size() == 0)
     return no_shapes("trov_shape_model_builder::build()");
-  const std::unique_ptr<trov_points> mean(al.normal().clone());
+  if (variant_maker_ == nullptr)
+    return build_from_shapes(model, data);
+
+  // The variants are made around the mean of the training shapes alone.
+  const std::unique_ptr<trov_points> mean(aligner().normal().clone());
   mean_shape(*mean, data);
   std::vector<vnl_vector<double>> variants(variant_maker_->n_variants());
   variant_maker_->make_variants(variants, *mean);
