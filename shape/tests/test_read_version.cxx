@@ -93,3 +93,32 @@ TEST(trov_read_named_versionDeathTest, another_class_name_or_version_aborts)
       },
       "my_class::b_read\\(\\) Unexpected version number 2");
 }
+
+TEST(trov_read_version_or_bad, an_unknown_version_is_reported_and_puts_the_stream_into_its_bad_state)
+{
+  const struct
+  {
+    short version;
+    short max_version;
+    short expected;
+  } cases[] = {{1, 1, 1}, {2, 2, 2}, {0, 1, 0}, {-1, 2, 0}, {2, 1, 0}, {3, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::istringstream iss(trov_stream_with(version_record(c.version)));
+    vsl_b_istream is(&iss);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trov_read_version_or_bad(is, "cls::b_read() ", c.max_version), c.expected);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.expected != 0) {
+      EXPECT_TRUE(!!is);
+      EXPECT_EQ(err, "");
+    }
+    else {
+      EXPECT_TRUE(is.is().bad());
+      EXPECT_EQ(err, "cls::b_read() Unexpected version number " + std::to_string(c.version) + "\n");
+    }
+  }
+  std::istringstream empty(trov_stream_with(""));
+  vsl_b_istream is(&empty);
+  EXPECT_EQ(trov_read_version_or_bad(is, "cls::b_read() "), 0);
+}
