@@ -75,10 +75,14 @@ struct trov_profile_lines
   vgl_vector_2d<double> across;
 
   trov_profile_lines(const trov_point& start, const trov_point& u, int w)
-    : step(u.x, u.y), across(-u.y, u.x)
+    : origin(start.x, start.y), step(u.x, u.y), across(-u.y, u.x)
   {
-    const double g = (w - 1) * 0.5;
-    origin.set(start.x - g * across.x(), start.y - g * across.y());
+    // A single line starts at the start itself (also when the step is not finite).
+    if (w > 1)
+    {
+      const double g = (w - 1) * 0.5;
+      origin.set(start.x - g * across.x(), start.y - g * across.y());
+    }
   }
 };
 
