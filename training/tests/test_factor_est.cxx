@@ -17,7 +17,8 @@
 
 using training_test::bytes;
 using training_test::read_file;
-using training_test::stream_with;
+using training_test::read_record_into;
+using training_test::record_of;
 
 namespace
 {
@@ -46,27 +47,6 @@ void expect_near(const vnl_vector<double>& a, const vnl_vector<double>& b, doubl
     EXPECT_NEAR(a[k], b[k], tol) << k;
 }
 
-std::string record_of(const trov_factor_est& e)
-{
-  std::ostringstream os;
-  {
-    vsl_b_ostream bfs(&os);
-    e.b_write(bfs);
-  }
-  return os.str().substr(6);
-}
-
-bool read_into(trov_factor_est& e, const std::string& record, std::string* err = nullptr)
-{
-  std::istringstream is(stream_with(record));
-  vsl_b_istream bfs(&is);
-  testing::internal::CaptureStderr();
-  e.b_read(bfs);
-  const std::string s = testing::internal::GetCapturedStderr();
-  if (err)
-    *err = s;
-  return !!bfs;
-}
 } // namespace
 
 TEST(trov_factor_est, data_on_a_line_give_its_mean_and_loading)
@@ -239,7 +219,7 @@ TEST(trov_factor_est, record_by_hand)
 
   // Read back from the hand-written bytes (pseudo-inverse values as written).
   trov_factor_est back;
-  ASSERT_TRUE(read_into(back, b.b));
+  ASSERT_TRUE(read_record_into(back, b.b));
   EXPECT_EQ(back.mean(), vec({1, 2}));
   EXPECT_EQ(back.loading()(1, 0), 4.0);
   EXPECT_EQ(back.loading_pinv()(0, 1), p1);
@@ -255,17 +235,8 @@ TEST(trov_factor_est, round_trip_through_the_loader)
   vsl_add_to_binary_loader(trov_factor_est());
   trov_factor_est e;
   e.build(on_a_line(vec({1, 2, 3}), vec({-1, 0, 1}), {0, 1, 2}), vec({0, 1, 2}));
-  std::ostringstream os;
-  {
-    vsl_b_ostream bfs(&os);
-    vsl_b_write(bfs, static_cast<const trov_factor_est_base*>(&e));
-  }
-  std::istringstream is(os.str());
-  vsl_b_istream bfs(&is);
-  trov_factor_est_base* r = nullptr;
-  vsl_b_read(bfs, r);
-  ASSERT_TRUE(!!bfs);
-  std::unique_ptr<trov_factor_est_base> owned(r);
+  const std::unique_ptr<trov_factor_est_base> r =
+      training_test::pointer_round_trip(static_cast<const trov_factor_est_base*>(&e));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->is_a(), "trov_factor_est");
   EXPECT_EQ(record_of(static_cast<const trov_factor_est&>(*r)), record_of(e));
@@ -297,7 +268,7 @@ TEST(trov_factor_est, damaged_records_leave_the_estimator_as_it_was)
   {
     SCOPED_TRACE(c.what);
     std::string err;
-    EXPECT_FALSE(read_into(e, c.record, &err));
+    EXPECT_FALSE(read_record_into(e, c.record, &err));
     if (!c.message.empty()) {
       EXPECT_EQ(err, c.message);
     }

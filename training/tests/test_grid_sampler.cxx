@@ -14,24 +14,9 @@
 #include "training_test_util.h"
 
 using training_test::bytes;
-using training_test::stream_with;
+using training_test::ramp;
+using training_test::ramp_image;
 
-namespace
-{
-//: Plane p of pixel (i, j) holds 100 p + 10 i + j, so that bilinear values are exact.
-template <class T>
-fenk_image_2d_of<T> ramp_image(unsigned ni, unsigned nj, unsigned np)
-{
-  fenk_image_2d_of<T> im(ni, nj, np);
-  for (unsigned p = 0; p < np; ++p)
-    for (unsigned j = 0; j < nj; ++j)
-      for (unsigned i = 0; i < ni; ++i)
-        im.image()(i, j, p) = T(100 * p + 10 * i + j);
-  return im;
-}
-
-double ramp(double x, double y, unsigned p) { return 100.0 * p + 10.0 * x + y; }
-} // namespace
 
 TEST(trov_2d_grid_sampler_of, the_unit_grid_copies_the_top_left_window)
 {
@@ -119,22 +104,15 @@ TEST(trov_2d_grid_sampler_of, records_and_the_loader)
     vsl_b_write(bfs, static_cast<const trov_2d_grid_sampler*>(&s));
   }
   EXPECT_EQ(os.str().substr(6), bytes().str("trov_2d_grid_sampler_of<float>").sint(1).b);
-  std::istringstream is(os.str());
-  vsl_b_istream bfs(&is);
-  trov_2d_grid_sampler* r = nullptr;
-  vsl_b_read(bfs, r);
-  ASSERT_TRUE(!!bfs);
-  std::unique_ptr<trov_2d_grid_sampler> owned(r);
+  const std::unique_ptr<trov_2d_grid_sampler> r =
+      training_test::pointer_round_trip(static_cast<const trov_2d_grid_sampler*>(&s));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->is_a(), "trov_2d_grid_sampler_of<float>");
   EXPECT_EQ(r->n_values_per_point(fenk_image_2d_of<float>(2, 2, 3)), 3u);
 
-  std::istringstream bad(stream_with(bytes().sint(2).b));
-  vsl_b_istream bbfs(&bad);
-  testing::internal::CaptureStderr();
-  s.b_read(bbfs);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "trov_2d_grid_sampler_of<T>::b_read() Unexpected version number 2\n");
-  EXPECT_TRUE(!bbfs);
+  std::string err;
+  EXPECT_FALSE(training_test::read_record_into(s, bytes().sint(2).b, &err));
+  EXPECT_EQ(err, "trov_2d_grid_sampler_of<T>::b_read() Unexpected version number 2\n");
 
   std::ostringstream printed;
   printed << s << '|' << static_cast<const trov_2d_grid_sampler*>(nullptr);

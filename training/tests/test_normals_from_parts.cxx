@@ -16,7 +16,8 @@
 #include "training_test_util.h"
 
 using training_test::bytes;
-using training_test::stream_with;
+using training_test::read_record_into;
+using training_test::record_of;
 
 namespace
 {
@@ -61,28 +62,6 @@ void expect_dir(const trov_point& d, double x, double y)
 {
   EXPECT_NEAR(d.x, x, 1e-12);
   EXPECT_NEAR(d.y, y, 1e-12);
-}
-
-std::string record_of(const normals& n)
-{
-  std::ostringstream os;
-  {
-    vsl_b_ostream bfs(&os);
-    n.b_write(bfs);
-  }
-  return os.str().substr(6);
-}
-
-bool read_into(normals& n, const std::string& record, std::string* err = nullptr)
-{
-  std::istringstream is(stream_with(record));
-  vsl_b_istream bfs(&is);
-  testing::internal::CaptureStderr();
-  n.b_read(bfs);
-  const std::string e = testing::internal::GetCapturedStderr();
-  if (err)
-    *err = e;
-  return !!bfs;
 }
 
 //: The search types of a record, written element by element as ints after a false flag.
@@ -278,7 +257,7 @@ TEST(trov_normals_from_parts_2d, records_by_hand)
   // Version 1 holds no parts; reading it drops parts that were waiting.
   normals back;
   back.set_parts(parts_of({part({0, 1}, trov_part::closed_boundary)}));
-  ASSERT_TRUE(read_into(back, record({-1, 0, -1}, {1, -1, -1}, {1, 1, 0}, 1, 1)));
+  ASSERT_TRUE(read_record_into(back, record({-1, 0, -1}, {1, -1, -1}, {1, 1, 0}, 1, 1)));
   EXPECT_EQ(back.parts().n_parts(), 0u);
   EXPECT_EQ(record_of(back), rec);
 }
@@ -288,20 +267,10 @@ TEST(trov_normals_from_parts_2d, waiting_parts_survive_a_round_trip_through_the_
   vsl_add_to_binary_loader(normals());
   normals n;
   n.set_parts(parts_of({part({0, 1, 2, 3}, trov_part::closed_boundary)}));
-  std::ostringstream os;
-  {
-    vsl_b_ostream bfs(&os);
-    vsl_b_write(bfs, static_cast<const trov_compute_dir*>(&n));
-  }
-  std::istringstream is(os.str());
-  vsl_b_istream bfs(&is);
-  trov_compute_dir* r = nullptr;
-  vsl_b_read(bfs, r);
-  ASSERT_TRUE(!!bfs);
-  std::unique_ptr<trov_compute_dir> owned(r);
+  const std::unique_ptr<trov_compute_dir> r = training_test::pointer_round_trip(static_cast<const trov_compute_dir*>(&n));
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->is_a(), "trov_normals_from_parts_2d");
-  EXPECT_EQ(static_cast<normals*>(r)->parts(), n.parts());
+  EXPECT_EQ(static_cast<normals*>(r.get())->parts(), n.parts());
   std::vector<trov_point> d;
   r->compute_dirs(d, points({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
   ASSERT_EQ(d.size(), 4u);
@@ -335,7 +304,7 @@ TEST(trov_normals_from_parts_2d, damaged_records_leave_the_computer_as_it_was)
   {
     SCOPED_TRACE(c.what);
     std::string err;
-    EXPECT_FALSE(read_into(n, c.record, &err));
+    EXPECT_FALSE(read_record_into(n, c.record, &err));
     if (!c.message.empty()) {
       EXPECT_EQ(err, c.message);
     }

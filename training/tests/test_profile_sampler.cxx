@@ -19,26 +19,19 @@
 #include "training_test_util.h"
 
 using training_test::bytes;
-using training_test::stream_with;
+using training_test::ramp;
+using training_test::read_record_into;
+using training_test::record_of;
 
 namespace
 {
 typedef fenk_image_2d_of<float> float_image;
 typedef fenk_image_2d_of<vxl_byte> byte_image;
 
-//: A float image whose plane p holds 100 p + 10 i + j at pixel (i, j): bilinear interpolation
-//  reproduces that value at any position inside the image.
 float_image ramp_image(unsigned ni, unsigned nj, unsigned np)
 {
-  float_image im(ni, nj, np);
-  for (unsigned p = 0; p < np; ++p)
-    for (unsigned j = 0; j < nj; ++j)
-      for (unsigned i = 0; i < ni; ++i)
-        im.image()(i, j, p) = float(100 * p + 10 * i + j);
-  return im;
+  return training_test::ramp_image<float>(ni, nj, np);
 }
-
-double ramp(double x, double y, unsigned p) { return 100.0 * p + 10.0 * x + y; }
 
 //: A float image of values without structure (a fixed pseudo-random pattern).
 float_image rough_image(unsigned ni, unsigned nj, unsigned np)
@@ -55,28 +48,6 @@ float_image rough_image(unsigned ni, unsigned nj, unsigned np)
   return im;
 }
 
-std::string record_of(const trov_profile_sampler& s)
-{
-  std::ostringstream os;
-  {
-    vsl_b_ostream bfs(&os);
-    s.b_write(bfs);
-  }
-  return os.str().substr(6);
-}
-
-//: Reads a record into s; returns whether the stream is still good, and what went to std::cerr.
-bool read_into(trov_profile_sampler& s, const std::string& record, std::string* err = nullptr)
-{
-  std::istringstream is(stream_with(record));
-  vsl_b_istream bfs(&is);
-  testing::internal::CaptureStderr();
-  s.b_read(bfs);
-  const std::string e = testing::internal::GetCapturedStderr();
-  if (err)
-    *err = e;
-  return !!bfs;
-}
 } // namespace
 
 TEST(trov_profile_sampler_2d, gaussian_weights_across_the_lines)
@@ -407,11 +378,11 @@ TEST(trov_profile_sampler_2d, records_by_hand)
 
   // Stored weights are taken as they are.
   trov_profile_sampler_2d<float> back;
-  ASSERT_TRUE(read_into(back, bytes().sint(1).sint(2).dvec({0.75, 0.25}).b));
+  ASSERT_TRUE(read_record_into(back, bytes().sint(1).sint(2).dvec({0.75, 0.25}).b));
   EXPECT_EQ(back.width(), 2);
   EXPECT_EQ(back.weights()[0], 0.75);
   trov_wide_profile_sampler_2d<vxl_byte> wback;
-  ASSERT_TRUE(read_into(wback, bytes().sint(1).sint(5).b));
+  ASSERT_TRUE(read_record_into(wback, bytes().sint(1).sint(5).b));
   EXPECT_EQ(wback.width(), 5);
 }
 
@@ -423,32 +394,16 @@ TEST(trov_profile_sampler_2d, round_trip_through_the_loader)
   avg.set_width(4);
   trov_wide_profile_sampler_2d<vxl_byte> wide;
   wide.set_width(3);
-  const trov_profile_sampler* written[] = {&avg, &wide, nullptr};
-
-  std::ostringstream os;
+  for (const trov_profile_sampler* s : {static_cast<const trov_profile_sampler*>(&avg),
+                                        static_cast<const trov_profile_sampler*>(&wide)})
   {
-    vsl_b_ostream bfs(&os);
-    for (const trov_profile_sampler* s : written)
-      vsl_b_write(bfs, s);
-  }
-  std::istringstream is(os.str());
-  vsl_b_istream bfs(&is);
-  for (const trov_profile_sampler* s : written)
-  {
-    trov_profile_sampler* r = nullptr;
-    vsl_b_read(bfs, r);
-    ASSERT_TRUE(!!bfs);
-    std::unique_ptr<trov_profile_sampler> owned(r);
-    if (s == nullptr)
-    {
-      EXPECT_EQ(r, nullptr);
-      continue;
-    }
+    const std::unique_ptr<trov_profile_sampler> r = training_test::pointer_round_trip(s);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->is_a(), s->is_a());
     EXPECT_EQ(r->width(), s->width());
     EXPECT_EQ(record_of(*r), record_of(*s));
   }
+  EXPECT_EQ(training_test::pointer_round_trip<trov_profile_sampler>(nullptr), nullptr);
 }
 
 TEST(trov_profile_sampler_2d, damaged_records_leave_the_sampler_as_it_was)
@@ -474,7 +429,7 @@ TEST(trov_profile_sampler_2d, damaged_records_leave_the_sampler_as_it_was)
     s.set_width(2);
     const std::string before = record_of(s);
     std::string err;
-    EXPECT_FALSE(read_into(s, c.record, &err));
+    EXPECT_FALSE(read_record_into(s, c.record, &err));
     if (c.message) {
       EXPECT_EQ(err, c.message);
     }
@@ -495,7 +450,7 @@ TEST(trov_profile_sampler_2d, damaged_records_leave_the_sampler_as_it_was)
     trov_wide_profile_sampler_2d<float> s;
     s.set_width(2);
     std::string err;
-    EXPECT_FALSE(read_into(s, c.record, &err));
+    EXPECT_FALSE(read_record_into(s, c.record, &err));
     EXPECT_EQ(err, c.message);
     EXPECT_EQ(s.width(), 2);
   }

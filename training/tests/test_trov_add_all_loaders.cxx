@@ -38,6 +38,8 @@
 
 #include <trov_add_all_loaders.h>
 
+#include "training_test_util.h"
+
 namespace
 {
 //: A stream holding a subset reader's pointer record over the indices 3, 0 and 2.
@@ -158,24 +160,14 @@ std::map<std::string, loader_probe> shape_library_loaders()
           {"trov_image_io", probe<trov_image_io>()}};
 }
 
-//: Writes a prototype of Base as a pointer record and reads it back through the loader.
+//: Writes every prototype of Base as a pointer record and reads it back through the loader.
 template <class Base>
 void expect_pointer_round_trip()
 {
   for (const Base* proto : vsl_binary_loader<Base>::instance().object())
   {
     SCOPED_TRACE(proto->is_a());
-    std::ostringstream buf;
-    {
-      vsl_b_ostream os(&buf);
-      vsl_b_write(os, proto);
-    }
-    std::istringstream in(buf.str());
-    vsl_b_istream is(&in);
-    Base* p = nullptr;
-    vsl_b_read(is, p);
-    std::unique_ptr<Base> owned(p);
-    ASSERT_FALSE(!is);
+    const std::unique_ptr<Base> p = training_test::pointer_round_trip(proto);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->is_a(), proto->is_a());
   }

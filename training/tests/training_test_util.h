@@ -5,9 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fenk_image_2d_of.h>
+#include <vsl/vsl_binary_io.h>
 
 namespace training_test
 {
@@ -122,6 +128,69 @@ struct bytes
 inline std::string stream_with(const std::string& record)
 {
   return std::string("\x01\x00\x4E\x2C\x2B\x47", 6) + record;
+}
+
+//: The record an object writes with b_write, without the stream header.
+template <class T>
+std::string record_of(const T& x)
+{
+  std::ostringstream os;
+  {
+    vsl_b_ostream bfs(&os);
+    x.b_write(bfs);
+  }
+  return os.str().substr(6);
+}
+
+//: Reads a record (the stream header is added) into x with b_read. Returns whether the stream is
+//  still good; what went to the error stream is kept in err when given.
+template <class T>
+bool read_record_into(T& x, const std::string& record, std::string* err = nullptr)
+{
+  std::istringstream is(stream_with(record));
+  vsl_b_istream bfs(&is);
+  testing::internal::CaptureStderr();
+  x.b_read(bfs);
+  const std::string e = testing::internal::GetCapturedStderr();
+  if (err)
+    *err = e;
+  return !!bfs;
+}
+
+//: Writes p as a pointer record and reads it back through the loader of Base; null when the
+//  stream went bad.
+template <class Base>
+std::unique_ptr<Base> pointer_round_trip(const Base* p)
+{
+  std::ostringstream os;
+  {
+    vsl_b_ostream bfs(&os);
+    vsl_b_write(bfs, p);
+  }
+  std::istringstream is(os.str());
+  vsl_b_istream bfs(&is);
+  Base* r = nullptr;
+  vsl_b_read(bfs, r);
+  std::unique_ptr<Base> owned(r);
+  if (!bfs)
+    owned.reset();
+  return owned;
+}
+
+//: The value 100 p + 10 x + y of ramp_image at (x, y) in plane p.
+inline double ramp(double x, double y, unsigned p) { return 100.0 * p + 10.0 * x + y; }
+
+//: An image whose plane p holds 100 p + 10 i + j at pixel (i, j): bilinear interpolation
+//  reproduces ramp() at any position inside it.
+template <class T>
+fenk_image_2d_of<T> ramp_image(unsigned ni, unsigned nj, unsigned np)
+{
+  fenk_image_2d_of<T> im(ni, nj, np);
+  for (unsigned p = 0; p < np; ++p)
+    for (unsigned j = 0; j < nj; ++j)
+      for (unsigned i = 0; i < ni; ++i)
+        im.image()(i, j, p) = T(ramp(i, j, p));
+  return im;
 }
 
 //: Sets (or, with a null value, removes) an environment variable for the life of the object and
