@@ -128,6 +128,14 @@ TEST(trov_factor_est, equal_factors_give_the_smallest_fit_and_a_warning)
     EXPECT_NEAR(e.loading()(1, 0), -2.0 / 5, 1e-12);
   }
 
+  // No examples at all: nothing is determined; the smallest fit is 0.
+  trov_factor_est none;
+  testing::internal::CaptureStderr();
+  none.build(vnl_matrix<double>(2, 0), vnl_vector<double>());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("The factors do not vary"), std::string::npos);
+  expect_near(none.mean(), vec({0, 0}), 0.0);
+  EXPECT_EQ(none.factor(vec({3, 4})), 0.0);
+
   // Factors that do vary give no warning.
   trov_factor_est e;
   testing::internal::CaptureStderr();
