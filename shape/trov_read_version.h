@@ -12,6 +12,10 @@
 //  and the version on the error stream and aborts.
 short trov_read_version(vsl_b_istream& bfs, const char* prefix, short max_version = 1);
 
+//: As trov_read_version, for the records that treat an unknown version as bad file content: the
+//  same message, then the stream is put into its bad state and 0 is returned; nothing aborts.
+short trov_read_version_or_bad(vsl_b_istream& bfs, const char* prefix, short max_version = 1);
+
 //: Read the class name and the version that open a named record. Returns 0 (nothing more to read)
 //  when the stream is or goes bad. A name other than cls prints load_prefix, "Attempted to load
 //  object of type ", the name, " into object of type " and cls, and aborts; the version is then

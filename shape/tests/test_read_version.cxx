@@ -66,6 +66,36 @@ TEST(trov_read_versionDeathTest, a_version_outside_1_to_the_highest_aborts_namin
   }
 }
 
+TEST(trov_read_version_or_bad, an_unknown_version_is_reported_and_makes_the_stream_bad)
+{
+  const struct
+  {
+    short version;
+    short max_version;
+    short result;
+  } cases[] = {{1, 1, 1}, {2, 2, 2}, {0, 1, 0}, {-1, 2, 0}, {2, 1, 0}, {3, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::istringstream iss(trov_stream_with(version_record(c.version)));
+    vsl_b_istream is(&iss);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trov_read_version_or_bad(is, "cls::b_read() ", c.max_version), c.result);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.result != 0) {
+      EXPECT_TRUE(!!is);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_TRUE(is.is().bad());
+      EXPECT_EQ(err, "cls::b_read() Unexpected version number " + std::to_string(c.version) + "\n");
+    }
+  }
+  std::istringstream empty(trov_stream_with(""));
+  vsl_b_istream is(&empty);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(trov_read_version_or_bad(is, "cls::b_read() "), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(trov_read_named_version, reads_the_class_name_then_the_version)
 {
   std::istringstream iss(trov_stream_with(named_record("my_class", 2) + version_record(7)));
