@@ -97,7 +97,7 @@ unsigned zelk_merged_sampler::values_per_pixel() const
   return n;
 }
 
-zelk_region_sampler& zelk_merged_sampler::first_member(const char* who) const
+zelk_region_sampler& zelk_merged_sampler::first_member(const char* who)
 {
   if (samplers_.empty())
   {

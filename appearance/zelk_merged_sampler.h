@@ -97,7 +97,7 @@ class zelk_merged_sampler : public zelk_region_sampler
  private:
   //: The first member; "ERROR: zelk_merged_sampler::<who>" and "No samplers to use." and abort
   //  when there is none.
-  zelk_region_sampler& first_member(const char* who) const;
+  zelk_region_sampler& first_member(const char* who);
 
   std::vector<std::unique_ptr<zelk_region_sampler>> samplers_;
 };

@@ -25,8 +25,6 @@
 #include "zelk_region_sampler.h"
 
 class zelk_points_to_sample;
-template <class T>
-class fenk_image_2d_of;
 
 class zelk_points_sampler_byte : public zelk_region_sampler
 {
