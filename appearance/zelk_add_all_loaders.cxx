@@ -10,6 +10,8 @@
 #include "zelk_mr_app_model.h"
 #include "zelk_points_sampler_byte.h"
 #include "zelk_points_to_sample.h"
+#include "zelk_profile_set_sampler.h"
+#include "zelk_profiles_to_sample.h"
 #include "zelk_random_sampler.h"
 #include "zelk_rkernel_zero_high.h"
 #include "zelk_stretch_vector_range.h"
@@ -41,12 +43,14 @@ void zelk_add_all_loaders()
   vsl_add_to_binary_loader(zelk_merged_sampler());
   vsl_add_to_binary_loader(zelk_random_sampler());
   vsl_add_to_binary_loader(zelk_triangles_to_sample());
+  vsl_add_to_binary_loader(zelk_profile_set_sampler());
+  vsl_add_to_binary_loader(zelk_profiles_to_sample());
   vsl_add_to_binary_loader(zelk_rkernel_zero_high());
   vsl_add_to_binary_loader(zelk_triangle_sampler_byte());
   vsl_add_to_binary_loader(zelk_triangle_sampler_float());
 
   // Regions created by sampler name, in lookup order.
-  // (profiles region with the profile-set sampler)
+  add_region_prototype<zelk_profiles_to_sample, zelk_profile_set_sampler>();
   add_region_prototype<zelk_points_to_sample, zelk_points_sampler_byte>();
   add_region_prototype<zelk_triangles_to_sample, zelk_triangle_sampler<vxl_byte>>();
   add_region_prototype<zelk_triangles_to_sample, zelk_triangle_sampler<float>>();

@@ -22,8 +22,18 @@ namespace
 {
 //: The sampler names of the list, in lookup order.
 const std::vector<std::string> listed_names = {
-    "zelk_points_sampler_byte", "zelk_triangle_sampler<vxl_byte>", "zelk_triangle_sampler<float>",
-    "zelk_merged_sampler",      "zelk_random_sampler",
+    "zelk_profile_set_sampler",
+    "zelk_points_sampler_byte",
+    "zelk_triangle_sampler<vxl_byte>",
+    "zelk_triangle_sampler<float>",
+    // gradient sampler for bytes: added with its class
+    // gradient sampler for floats: added with its class
+    // feature sampler for bytes: added with its class
+    // feature sampler for floats: added with its class
+    // differential-invariant sampler for bytes: added with its class
+    // differential-invariant sampler for floats: added with its class
+    "zelk_merged_sampler",
+    "zelk_random_sampler",
 };
 
 std::string not_found_warning(const std::string& name, const std::vector<std::string>& names)
@@ -77,6 +87,9 @@ TEST(zelk_region_by_name, every_listed_name_creates_its_region_and_sampler)
     const char* text;
     const char* region;
   } cases[] = {
+      {"zelk_profile_set_sampler {\n  profile_sampler: trov_profile_sampler_2d<vxl_byte>\n  prof_lo: -1\n"
+       "  prof_hi: 1\n  parts_filepath: line.parts\n  n_default_planes: 3\n}\n",
+       "zelk_profiles_to_sample"},
       {"zelk_points_sampler_byte {\n  n_default_planes: 3\n}\n", "zelk_points_to_sample"},
       {"zelk_triangle_sampler<vxl_byte> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
       {"zelk_triangle_sampler<float> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
@@ -84,6 +97,10 @@ TEST(zelk_region_by_name, every_listed_name_creates_its_region_and_sampler)
       {"  \n zelk_random_sampler\n{\n  n_samples: 3\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
   };
   ASSERT_EQ(sizeof(cases) / sizeof(cases[0]), listed_names.size());
+  {
+    std::ofstream parts("line.parts");
+    parts << "part \"line\" {\n  indices(0..2)\n  form open_boundary\n  point_density 1\n  smooth\n}\n";
+  }
   for (std::size_t i = 0; i < listed_names.size(); ++i)
   {
     SCOPED_TRACE(cases[i].text);
@@ -100,6 +117,7 @@ TEST(zelk_region_by_name, every_listed_name_creates_its_region_and_sampler)
       EXPECT_EQ(region->sampler()->n_default_planes(), 3u) << "the sampler read its block";
     }
   }
+  std::remove("line.parts");
 }
 
 TEST(zelk_region_by_name, a_given_region_receives_the_sampler_before_it_reads_its_block)

@@ -1,9 +1,13 @@
 // The registration of the appearance library's classes: records naming them read back through the
 // loaders of their bases, under the current and the older class names; a class that is not
 // registered cannot be read.
+#include <cstddef>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,15 +15,104 @@
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.h>
 
+#include <trov_ami_level_changer.h>
+#include <trov_app_model_base.h>
+#include <trov_app_model_instance_base.h>
+#include <trov_mr_app_model_base.h>
+#include <trov_mram_builder_base.h>
 #include <zelk_add_all_loaders.h>
 #include <zelk_merged_sampler.h>
 #include <zelk_random_sampler.h>
 #include <zelk_region_sampler.h>
 #include <zelk_region_to_sample.h>
+#include <zelk_robust_kernel.h>
 #include <zelk_triangle_sampler.h>
+#include <zelk_vector_normaliser.h>
 
 namespace
 {
+//: Every class the registration adds, in its order, with the base whose loader receives it.
+const std::pair<const char*, const char*> registered[] = {
+    {"trov_app_model_base", "zelk_app_model"},
+    {"trov_app_model_instance_base", "zelk_app_model_instance"},
+    {"trov_ami_level_changer", "zelk_app_model_level_changer"},
+    // first shape-weight calculator: added with its class
+    // second shape-weight calculator: added with its class
+    {"zelk_vector_normaliser", "zelk_crop_vector_range"},
+    {"trov_mr_app_model_base", "zelk_mr_app_model"},
+    // multi-resolution appearance model builder: added with its class
+    {"zelk_vector_normaliser", "zelk_stretch_vector_range"},
+    {"zelk_region_sampler", "zelk_triangle_sampler<vxl_byte>"},
+    {"zelk_region_sampler", "zelk_triangle_sampler<float>"},
+    // gradient sampler for bytes: added with its class
+    // gradient sampler for floats: added with its class
+    // differential-invariant sampler for bytes: added with its class
+    // differential-invariant sampler for floats: added with its class
+    // feature sampler for bytes: added with its class
+    // feature sampler for floats: added with its class
+    {"zelk_region_sampler", "zelk_merged_sampler"},
+    {"zelk_region_sampler", "zelk_random_sampler"},
+    {"zelk_region_to_sample", "zelk_triangles_to_sample"},
+    {"zelk_region_sampler", "zelk_profile_set_sampler"},
+    {"zelk_region_to_sample", "zelk_profiles_to_sample"},
+    {"zelk_robust_kernel", "zelk_rkernel_zero_high"},
+    {"zelk_region_sampler", "zelk_triangle_sampler_byte"},
+    {"zelk_region_sampler", "zelk_triangle_sampler_float"},
+    // gradient sampler for bytes under its older name: added with its class
+    // gradient sampler for floats under its older name: added with its class
+};
+
+//: The regions created by sampler name that the registration appends: region and sampler class.
+const std::vector<std::pair<std::string, std::string>> region_entries = {
+    {"zelk_profiles_to_sample", "zelk_profile_set_sampler"},
+    {"zelk_points_to_sample", "zelk_points_sampler_byte"},
+    {"zelk_triangles_to_sample", "zelk_triangle_sampler<vxl_byte>"},
+    {"zelk_triangles_to_sample", "zelk_triangle_sampler<float>"},
+    // triangles region with the gradient sampler for bytes: added with its class
+    // triangles region with the gradient sampler for floats: added with its class
+    // triangles region with the feature sampler for bytes: added with its class
+    // triangles region with the feature sampler for floats: added with its class
+    // triangles region with the differential-invariant sampler for bytes: added with its class
+    // triangles region with the differential-invariant sampler for floats: added with its class
+    {"zelk_triangles_to_sample", "zelk_merged_sampler"},
+    {"zelk_triangles_to_sample", "zelk_random_sampler"},
+};
+
+//: The loader of one base: its prototype count, and the class names from a position on.
+struct loader_probe
+{
+  std::function<std::size_t()> count;
+  std::function<std::vector<std::string>(std::size_t)> names;
+};
+
+template <class Base>
+loader_probe probe()
+{
+  return {[] { return vsl_binary_loader<Base>::instance().object().size(); },
+          [](std::size_t first) {
+            std::vector<std::string> names;
+            const std::vector<Base*>& all = vsl_binary_loader<Base>::instance().object();
+            for (std::size_t i = first; i < all.size(); ++i)
+              names.push_back(all[i]->is_a());
+            return names;
+          }};
+}
+
+//: Every loader that receives prototypes of the appearance library.
+std::map<std::string, loader_probe> appearance_loaders()
+{
+  return {{"trov_app_model_base", probe<trov_app_model_base>()},
+          {"trov_app_model_instance_base", probe<trov_app_model_instance_base>()},
+          {"trov_ami_level_changer", probe<trov_ami_level_changer>()},
+          // shape-weight calculators: added with their class
+          {"zelk_vector_normaliser", probe<zelk_vector_normaliser>()},
+          {"trov_mr_app_model_base", probe<trov_mr_app_model_base>()},
+          {"trov_mram_builder_base", probe<trov_mram_builder_base>()},
+          {"zelk_region_sampler", probe<zelk_region_sampler>()},
+          {"zelk_region_to_sample", probe<zelk_region_to_sample>()},
+          {"zelk_robust_kernel", probe<zelk_robust_kernel>()}};
+}
+
 //: A sampler pointer record: the class name, then a triangle sampler's record (version 2) with
 // nearest-pixel sampling, bilinear warping and 3 planes.
 std::string sampler_record(const std::string& name)
@@ -125,16 +218,33 @@ TEST(zelk_add_all_loaders, merged_and_random_samplers_read_back_with_their_membe
   delete back;
 }
 
-TEST(zelk_add_all_loaders, each_call_adds_one_prototype_of_every_sampler_class)
+TEST(zelk_add_all_loaders, each_call_adds_every_prototype_and_region_in_order)
 {
-  const std::vector<zelk_region_sampler*>& prototypes = vsl_binary_loader<zelk_region_sampler>::instance().object();
-  const std::size_t before = prototypes.size();
+  const std::map<std::string, loader_probe> loaders = appearance_loaders();
+  std::map<std::string, std::size_t> before;
+  for (const auto& l : loaders)
+    before[l.first] = l.second.count();
+  const std::size_t regions_before = zelk_region_to_sample::region_prototypes().size();
+
   zelk_add_all_loaders();
-  ASSERT_EQ(prototypes.size() - before, 6u);
-  std::vector<std::string> names;
-  for (std::size_t i = before; i < prototypes.size(); ++i)
-    names.push_back(prototypes[i]->is_a());
-  EXPECT_EQ(names, (std::vector<std::string>{"zelk_triangle_sampler<vxl_byte>", "zelk_triangle_sampler<float>",
-                                             "zelk_merged_sampler", "zelk_random_sampler",
-                                             "zelk_triangle_sampler_byte", "zelk_triangle_sampler_float"}));
+
+  std::map<std::string, std::vector<std::string>> added, expected;
+  for (const auto& l : loaders)
+  {
+    added[l.first] = l.second.names(before[l.first]);
+    expected[l.first];
+  }
+  for (const auto& r : registered)
+    expected[r.first].push_back(r.second);
+  EXPECT_EQ(added, expected);
+
+  std::vector<std::pair<std::string, std::string>> regions;
+  const auto& list = zelk_region_to_sample::region_prototypes();
+  for (std::size_t i = regions_before; i < list.size(); ++i)
+  {
+    ASSERT_NE(list[i]->sampler(), nullptr);
+    EXPECT_EQ(list[i]->sampler()->region_ptr(), list[i].get());
+    regions.push_back({list[i]->is_a(), list[i]->sampler()->is_a()});
+  }
+  EXPECT_EQ(regions, region_entries);
 }
