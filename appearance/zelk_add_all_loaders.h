@@ -9,10 +9,11 @@
 // of its base, in a fixed order: the single-level appearance model, its instance and its level
 // changer, the crop normaliser, the multi-resolution appearance model, the stretch normaliser, the
 // triangle samplers for byte and float pixels, the merged and the random sampler, the triangles
-// region, the robust kernel and the triangle samplers under their older names. Then it fills the
-// list of regions created by sampler name (zelk_region_to_sample::config_new_region): the points
-// region with the points sampler, then triangles regions with the byte and the float triangle
-// sampler, the merged sampler and the random sampler. Calling it again adds a second prototype of
+// region, the profile-set sampler, the profiles region, the robust kernel and the triangle samplers
+// under their older names. Then it fills the list of regions created by sampler name
+// (zelk_region_to_sample::config_new_region): the profiles region with the profile-set sampler,
+// the points region with the points sampler, then triangles regions with the byte and the float
+// triangle sampler, the merged sampler and the random sampler. Calling it again adds a second prototype of
 // every class and a second copy of every list entry, which is harmless: the first match is taken.
 void zelk_add_all_loaders();
 
