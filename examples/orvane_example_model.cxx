@@ -106,19 +106,23 @@ bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& ex
 
   zelk_triangle_sampler<vxl_byte> sampler;
   sampler.set_n_default_planes(1);
-  std::vector<zelk_triangles_to_sample> regions(n_levels);
+  zelk_triangles_to_sample triangles_region;
+  triangles_region.set_triangles(triangles);
+  triangles_region.set_sampler(sampler);
+  const zelk_region_to_sample& region = options.region ? *options.region : triangles_region;
+  std::vector<std::unique_ptr<zelk_region_to_sample>> regions;
   {
-    zelk_triangles_to_sample sizing;
-    sizing.set_triangles(triangles);
-    sizing.setControlPts(*mean_points);
-    const double f = std::sqrt(double(options.n_pixels) / double(std::max(1u, sizing.n_pixels())));
-    std::unique_ptr<trov_points> q(sizing.controlPts().clone());
+    std::unique_ptr<zelk_region_to_sample> sizing(region.clone());
+    sizing->setControlPts(*mean_points);
+    const double f = region.n_pixels_follow_scale()
+                         ? std::sqrt(double(options.n_pixels) / double(std::max(1u, sizing->n_pixels())))
+                         : 1.0;
+    std::unique_ptr<trov_points> q(sizing->controlPts().clone());
     q->scale_by(f);
     for (int L = 0; L < n_levels; ++L)
     {
-      regions[L].set_triangles(triangles);
-      regions[L].set_sampler(sampler);
-      regions[L].setControlPts(*q);
+      regions.emplace_back(region.clone());
+      regions[L]->setControlPts(*q);
       q->scale_by(0.5);
     }
   }
@@ -128,7 +132,7 @@ bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& ex
   std::vector<vector_list> textures(n_levels, vector_list(n));
   std::vector<std::unique_ptr<zelk_region_sampler>> samplers;
   for (int L = 0; L < n_levels; ++L)
-    samplers.emplace_back(regions[L].new_sampler());
+    samplers.emplace_back(regions[L]->new_sampler());
   std::unique_ptr<fenk_image_pyramid> pyramid(pyr_builder.new_image_pyramid());
   examples.reset();
   for (int j = 0; j < n; ++j)
@@ -157,7 +161,7 @@ bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& ex
              .build_from_vectors(tex_shape_model, textures[L].data(), unsigned(n)))
       return false;
     zelk_texture_model tex_model;
-    tex_model.set(tex_shape_model, regions[L]);
+    tex_model.set(tex_shape_model, *regions[L]);
 
     // The region's control-point scale: the scale of the pose that fits the shape model to them.
     trov_shape_model_instance fit_inst(level_shape_model);
@@ -170,7 +174,7 @@ bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& ex
     const double k = (sv > 0.0 && tv > 0.0) ? std::sqrt(tv / sv) : 1.0;
     vnl_vector<double> weights(level_shape_model.n_params(), k);
 
-    const int n_samples = int(regions[L].n_pixels());
+    const int n_samples = int(regions[L]->n_pixels());
     const int max_modes = std::min(n - 1, n_samples / 2);
     kesp_eigen_model_builder combined_builder;
     combined_builder.set_mode_choice(0, max_modes, options.combined_prop);

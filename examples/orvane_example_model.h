@@ -11,6 +11,7 @@
 
 class trov_marked_images;
 class zelk_mr_app_model;
+class zelk_region_to_sample;
 
 struct orvane_example_model_options
 {
@@ -26,6 +27,11 @@ struct orvane_example_model_options
   std::string name = "face";
   //: When not empty, the triangulation of the mean shape is written to this file.
   std::string tri_path;
+  //: When given (not owned), every level samples a copy of this region with its sampler (made, for
+  // example, by zelk_region_to_sample::config_new_region) in place of a triangles region sampled
+  // with the byte triangle sampler; it is resized to n_pixels only when its number of samples
+  // follows the size of its control points.
+  const zelk_region_to_sample* region = nullptr;
   //: Progress lines on std::cout.
   bool verbose = false;
 };
@@ -36,7 +42,8 @@ struct orvane_example_model_options
 //     trov_shape_model_builder (the mean shape by repeated similarity alignment, every shape
 //     aligned to it, the principal modes about the mean; the default pose is the first shape's);
 //  2. regions: the mean shape under the default pose, triangulated, scaled so that level 0 covers
-//     about n_pixels sample pixels, and halved for each level above;
+//     about n_pixels sample pixels, and halved for each level above (or copies of the given region
+//     on the mean shape, halved for each level above);
 //  3. per level L: every example's texture sampled at its fitted shape (5 iterations) on level L
 //     of its gaussian image pyramid, a texture model built by trov_shape_model_builder with
 //     trov_align_linear_1d, weights that give shape and texture parameters equal total variance,

@@ -8,6 +8,7 @@
 #include <vil/vil_save.h>
 #include <vul/vul_file.h>
 
+#include <trov_parts.h>
 #include <trov_points_2d.h>
 #include <trov_points_io_2d.h>
 #include <trov_shape_model_data.h>
@@ -23,6 +24,33 @@ std::string numbered(unsigned k, const char* suffix)
   char buf[32];
   std::snprintf(buf, sizeof buf, "face_%03u%s", k, suffix);
   return buf;
+}
+
+//: The parts of the face: the closed outline of the head, of each eye and of the mouth.
+trov_parts face_parts()
+{
+  const struct
+  {
+    const char* name;
+    int first;
+    int n;
+  } outlines[] = {{"head", 0, int(orvane_synthetic_face::n_outline_points)},
+                  {"left_eye", 16, 4},
+                  {"right_eye", 20, 4},
+                  {"mouth", 24, 4}};
+  trov_parts parts;
+  for (const auto& o : outlines)
+  {
+    std::vector<int> indices;
+    for (int i = 0; i < o.n; ++i)
+      indices.push_back(o.first + i);
+    trov_part part;
+    part.set_name(o.name);
+    part.set_indices(indices);
+    part.set_form(trov_part::closed_boundary);
+    parts.parts().push_back(part);
+  }
+  return parts;
 }
 
 bool make_dir(const std::string& path)
@@ -73,6 +101,13 @@ bool orvane_write_example_set(const orvane_example_set_options& options)
       return false;
     points_files.push_back(points_name);
     image_files.push_back(image_name);
+  }
+
+  const std::string parts_path = dir + "/models/" + options.model.name + ".parts";
+  if (!face_parts().write(parts_path))
+  {
+    std::cerr << "orvane_write_example_set: cannot write " << parts_path << '\n';
+    return false;
   }
 
   trov_shape_model_data data;

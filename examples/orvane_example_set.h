@@ -14,6 +14,8 @@
 //   points/face_000.pts ...    the 28 landmark points of each example
 //   models/face.qmd            the appearance model (orvane_build_example_model)
 //   models/face.tri            the triangulation of the model's mean shape
+//   models/face.parts          the parts of the face: closed outlines of the head (points 0-15),
+//                              of each eye (16-19, 20-23) and of the mouth (24-27)
 
 #include <string>
 
