@@ -253,12 +253,15 @@ TEST_F(points_pyramid_builder_test, stored_level_count_out_of_range_is_refused)
   }
 }
 
-TEST_F(points_pyramid_builder_test, unknown_version_aborts)
+TEST_F(points_pyramid_builder_test, unknown_version_is_reported_and_leaves_the_builder)
 {
-  std::istringstream iss(trov_stream_with("\x82\x84"));
-  vsl_b_istream bis(&iss);
   trov_same_points_pyramid_builder builder;
-  EXPECT_DEATH(builder.b_read(bis), "trov_same_points_pyramid_builder::b_read\\(\\) Unexpected version number 2");
+  builder.set_n_levels(3);
+  bool bad = false;
+  EXPECT_EQ(trov_read_reporting("\x82\x84", [&](vsl_b_istream& is) { builder.b_read(is); }, bad),
+            "trov_same_points_pyramid_builder::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(3, builder.n_levels());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,12 +473,18 @@ TEST_F(mr_base_test, damaged_record_leaves_the_model_as_it_was)
   }
 }
 
-TEST_F(mr_base_test, unknown_version_aborts)
+TEST_F(mr_base_test, unknown_version_is_reported_and_leaves_the_three_objects)
 {
-  std::istringstream iss(trov_stream_with("\x82"));
-  vsl_b_istream bis(&iss);
   test_mr_model r;
-  EXPECT_DEATH(r.b_read(bis), "trov_mr_app_model_base::b_read\\(\\) Unexpected version number 2");
+  r.setPointsPyrBuilder(builder(3));
+  r.setLevelChanger(changer(5));
+  const trov_points_pyramid_builder* held = r.held_builder();
+  bool bad = false;
+  EXPECT_EQ(trov_read_reporting("\x82", [&](vsl_b_istream& is) { r.b_read(is); }, bad),
+            "trov_mr_app_model_base::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(held, r.held_builder());
+  EXPECT_EQ(5, r.changer()->tag);
 }
 
 TEST_F(mr_base_test, missing_objects_abort)
