@@ -84,7 +84,7 @@ class zelk_triangle_sampler : public zelk_region_sampler
   void b_write(vsl_b_ostream& bfs) const override;
   //: Version 1 reads nothing more (the settings stay as they were); version 2 the base record;
   //  another version prints "zelk_triangle_sampler<T>::b_read() Unexpected version number N" and
-  //  aborts.
+  //  puts the stream into its bad state.
   void b_read(vsl_b_istream& bfs) override;
 
   //: The base keys and "tri_filepath" (see the file comment). An unreadable triangulation file

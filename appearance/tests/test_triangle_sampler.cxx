@@ -693,16 +693,18 @@ TEST(zelk_triangle_sampler, record_written_by_hand_and_read_through_the_loader)
   EXPECT_EQ(t.n_default_planes(), 2u);
 }
 
-TEST(zelk_triangle_sampler_death, unknown_record_version_aborts)
+TEST(zelk_triangle_sampler, unknown_record_version_is_reported_and_leaves_the_sampler)
 {
   zelk_triangle_sampler<float> t;
-  EXPECT_DEATH(
-      {
-        std::istringstream iss(zelk_stream_with(zelk_bytes({0x83})));
-        vsl_b_istream is(&iss);
-        t.b_read(is);
-      },
-      "zelk_triangle_sampler<T>::b_read\\(\\) Unexpected version number 3");
+  t.set_warp_interp(0);
+  std::istringstream iss(zelk_stream_with(zelk_bytes({0x83, 0x82, 0x81, 0x81, 0x81})));
+  vsl_b_istream is(&iss);
+  testing::internal::CaptureStderr();
+  t.b_read(is);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zelk_triangle_sampler<T>::b_read() Unexpected version number 3\n");
+  EXPECT_TRUE(is.is().bad());
+  EXPECT_EQ(t.warp_interp(), 0);
 }
 
 TEST(zelk_triangle_sampler, older_names_sample_as_the_template)
