@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <vsl/vsl_binary_io.h>
+#include <vul/vul_file.h>
 
 #include <trov_read_version.h>
 
@@ -163,7 +164,7 @@ bool trov_points_io_2d::savePoints(const trov_points& points, const std::string&
 bool trov_points_io_2d::load_old_format(trov_points_2d& points, const std::string& path)
 {
   std::cout << "Loading points in old format from " << path << std::endl;
-  if (!trov_is_regular_file(path))
+  if (!vul_file::is_regular_file(path))
     return false;
   std::ifstream file(path.c_str());
   if (!file)

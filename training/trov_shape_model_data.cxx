@@ -280,7 +280,7 @@ bool trov_shape_model_data::load(const std::string& name)
   const std::string file_name = tsf_file_name(name);
   // Only a regular file is opened: a directory holds no description, a device would never end and
   // a FIFO would keep the reader waiting.
-  if (vul_file::exists(file_name) && !trov_is_regular_file(file_name)) {
+  if (vul_file::exists(file_name) && !vul_file::is_regular_file(file_name)) {
     std::cerr << "Couldn't read " << file_name << " : not a regular file" << std::endl;
     return false;
   }
@@ -384,8 +384,8 @@ bool trov_shape_model_data::read_text(std::istream& is, const std::string& file_
         const std::string colon = next_word(is);
         if (colon.empty() || colon[0] != ':') {
           std::cerr << "trov_shape_model_data::load : Parse error in " << file_name << '\n'
-                    << " expect ':' after point file name " << echo(word) << " obtained '" << echo(colon) << "'"
-                    << std::endl;
+                    << " expect ':' after point file name " << echo(word) << " obtained '" << echo(colon)
+                    << "'" << std::endl;
           return false;
         }
         points_names.push_back(word);

@@ -5,18 +5,11 @@
 #include <iomanip>
 #include <iostream>
 
-#include <sys/stat.h>
-
-bool trov_is_regular_file(const std::string& path)
-{
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+#include <vul/vul_file.h>
 
 bool trov_open_text_file(std::ifstream& file, const std::string& path, const char* who)
 {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (vul_file::exists(path) && !vul_file::is_regular_file(path)) {
     std::cerr << who << path << " is not a regular file." << std::endl;
     return false;
   }

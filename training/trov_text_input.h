@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-//: True when path names a regular file (not a directory, device, FIFO or socket).
-bool trov_is_regular_file(const std::string& path);
-
 //: Opens file on path for text input, only when path names a regular file: a device such as
 //  /dev/zero would never end and a FIFO would keep the reader waiting, so neither is opened. False,
 //  after who, "Unable to open ", the path and " for input." (no such file, or no permission) or
