@@ -115,7 +115,8 @@ TEST(zelk_region_to_sample, owned_sampler_is_cloned_and_bound)
   EXPECT_EQ(assigned.sampler()->region_ptr(), &assigned);
   EXPECT_EQ(assigned.controlPts().n_points(), 2);
   const zelk_region_sampler* before = assigned.sampler();
-  assigned = assigned;
+  const auto& same_assigned = assigned;
+  assigned = same_assigned;  // to itself
   EXPECT_EQ(assigned.sampler(), before);
 }
 

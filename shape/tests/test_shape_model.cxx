@@ -173,7 +173,8 @@ TEST(ShapeModel, CopiesAreDeep)
     EXPECT_EQ(m->defaultPose(), a.defaultPose());
     EXPECT_EQ(m->model().mean(), a.model().mean());
   }
-  a = a;  // to itself: nothing changes
+  const auto& same_a = a;
+  a = same_a;  // to itself: nothing changes
   EXPECT_TRUE(a.has_wt_fit());
   a = trov_shape_model();
   EXPECT_FALSE(a.has_model());

@@ -93,7 +93,8 @@ TEST(points_pyramid, copies_keep_sharing)
     EXPECT_NE(&copy.points(0), &copy.points(1));
     EXPECT_NE(&separate.points(1), &copy.points(1));
     EXPECT_EQ(trov_vec({2, 2}), copy.points(1).vector());
-    copy = copy;
+    const auto& same_copy = copy;
+    copy = same_copy;  // to itself
     EXPECT_EQ(2, copy.n_levels());
     EXPECT_EQ(1 + 2 + 2, counted_points::alive);
   }
@@ -388,7 +389,8 @@ TEST_F(mr_base_test, copies_hold_their_own_linked_clones)
   assigned = m;
   EXPECT_EQ(assigned.held_builder(), assigned.changer()->pointsPyrBuilder());
   EXPECT_EQ(7, assigned.changer()->tag);
-  assigned = assigned;
+  const auto& same_assigned = assigned;
+  assigned = same_assigned;  // to itself
   EXPECT_EQ(assigned.held_builder(), assigned.changer()->pointsPyrBuilder());
 
   test_mr_model empty;
