@@ -159,8 +159,8 @@ std::string printable(const std::string& text, std::size_t max_length = 100);
 // and memory_bytes_each bytes each in memory.
 enum class count_plan
 {
-  allocate, //!< allocate room for all n, then read: at most 64 KiB, or memory_bytes_each / min_bytes_each
-            //   times what the stream is known to hold
+  allocate, //!< allocate room for all n, then read: at most 64 KiB, or at most
+            //   memory_bytes_each / min_bytes_each times what the stream is known to hold
   grow,     //!< the stream cannot tell its size: let the storage grow with the data actually read
   refuse    //!< the stream is known to hold fewer than n elements (or the amount overflows)
 };

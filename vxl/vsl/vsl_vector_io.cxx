@@ -23,7 +23,8 @@ vector_record_head read_vector_record_head(vsl_b_istream& is, short newest_versi
     set_bad(is);
     return head;
   }
-  const count_plan plan = n == 0 ? count_plan::allocate : plan_for_count(is, n, min_bytes_each, memory_bytes_each);
+  const count_plan plan =
+      n == 0 ? count_plan::allocate : plan_for_count(is, n, min_bytes_each, memory_bytes_each);
   if (plan == count_plan::refuse)
   {
     std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
