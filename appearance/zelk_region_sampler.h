@@ -142,6 +142,22 @@ class zelk_region_sampler
   //  extra into them, extra's value winning for a label in both.
   static ozb_read_props_type read_props_block(std::istream& is, const ozb_read_props_type& extra);
 
+  //: The three settings, kept aside by the reader of a record that holds the base record before
+  //  fields of its own, so that they can be put back when those fields fail to read.
+  struct settings_type
+  {
+    int sample_interp;
+    int warp_interp;
+    unsigned n_default_planes;
+  };
+  settings_type settings() const { return {sample_interp_, warp_interp_, n_default_planes_}; }
+  void set_settings(const settings_type& s)
+  {
+    sample_interp_ = s.sample_interp;
+    warp_interp_ = s.warp_interp;
+    n_default_planes_ = s.n_default_planes;
+  }
+
   //: Removes from props every label that extra holds.
   static void remove_props(ozb_read_props_type& props, const ozb_read_props_type& extra);
 

@@ -1,6 +1,5 @@
 // The binary record of a training-set description: bytes written by hand, every version read,
 // round trips, the path variable, unknown versions and damaged streams.
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,64 +10,12 @@
 #include <vsl/vsl_binary_io.h>
 #include "training_test_util.h"
 
+using training_test::bytes;
 using training_test::scoped_env;
 
 namespace
 {
 typedef std::vector<std::string> strings;
-
-// Encoders of the stream's basic forms, written from the format's rules.
-struct bytes
-{
-  std::string b;
-  bytes& raw(unsigned char c)
-  {
-    b += static_cast<char>(c);
-    return *this;
-  }
-  bytes& sint(long long v)
-  {
-    while (v > 63 || v < -64) {
-      raw(static_cast<unsigned char>(v & 0x7f));
-      v >>= 7;
-    }
-    return raw(static_cast<unsigned char>((v & 0x7f) | 0x80));
-  }
-  bytes& uint(unsigned long long v)
-  {
-    while (v > 127) {
-      raw(static_cast<unsigned char>(v & 0x7f));
-      v >>= 7;
-    }
-    return raw(static_cast<unsigned char>(v | 0x80));
-  }
-  bytes& str(const std::string& s)
-  {
-    sint(static_cast<short>(s.size()));
-    b += s;
-    return *this;
-  }
-  bytes& dbl(double d)
-  {
-    unsigned char c[8];
-    std::memcpy(c, &d, 8);  // little-endian host
-    for (unsigned char x : c)
-      raw(x);
-    return *this;
-  }
-  bytes& flag(bool v) { return raw(v ? 0xff : 0x00); }
-  bytes& list(const strings& l)
-  {
-    sint(2).uint(l.size());
-    if (!l.empty()) {
-      raw(0x00);
-      for (const std::string& s : l)
-        str(s);
-    }
-    return *this;
-  }
-  bytes& modes(int mn, int mx, double prop) { return sint(1).sint(mn).sint(mx).dbl(prop); }
-};
 
 //: The record of the given version for the values of sample_description().
 std::string record(int version, const std::string& model_dir = "/models/")

@@ -62,9 +62,10 @@ struct vector_record_head
 // another writes the "Unknown version number" message and puts the stream into its bad state, as
 // does a count of elements of at least min_bytes_each bytes that the stream is known not to hold.
 // Elements take memory_bytes_each bytes each in memory (vsl_detail::plan_for_count decides whether
-// the vector is sized first or grows as the elements arrive).
+// the vector is sized first or grows as the elements arrive); a caller that collects the elements
+// one by one, allocating nothing by the count, leaves it at 1.
 vector_record_head read_vector_record_head(vsl_b_istream& is, short newest_version, std::size_t min_bytes_each,
-                                           std::size_t memory_bytes_each);
+                                           std::size_t memory_bytes_each = 1);
 
 //: Generic elements, stream size unknown: grow v in steps of at most 64 KiB while reading the records.
 template <class T>

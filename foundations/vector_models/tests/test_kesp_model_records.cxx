@@ -423,6 +423,19 @@ TEST(kesp_model_records, a_builder_with_an_unregistered_density_builder_cannot_b
   delete back;
 }
 
+TEST(kesp_model_records, a_default_eigen_builder_reads_back_after_the_library_registration_alone)
+{
+  // Its density builder, an xulp_axis_gaussian_builder, is registered with the library's classes.
+  kesp_add_all_loaders();
+  kesp_eigen_model_builder builder;
+  builder.set_params_limiter(kesp_no_limits());
+  const std::unique_ptr<kesp_vector_model_builder> back = round_trip<kesp_vector_model_builder>(builder);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pdf_builder().is_a(), "xulp_axis_gaussian_builder");
+  ASSERT_NE(back->params_limiter(), nullptr);
+  EXPECT_EQ(back->params_limiter()->is_a(), "kesp_no_limits");
+}
+
 TEST(kesp_model_records, registration_adds_one_prototype_of_each_class_in_order)
 {
   register_all();
@@ -430,6 +443,7 @@ TEST(kesp_model_records, registration_adds_one_prototype_of_each_class_in_order)
   const std::size_t n_vm = vsl_binary_loader<kesp_vector_model>::instance().object().size();
   const std::size_t n_b = vsl_binary_loader<kesp_vector_model_builder>::instance().object().size();
   const std::size_t n_c = vsl_binary_loader<kesp_vector_model_cache>::instance().object().size();
+  const std::size_t n_pb = vsl_binary_loader<xulp_builder_base>::instance().object().size();
   kesp_add_all_loaders();
 
   auto tail = [](const auto& objects, std::size_t from) {
@@ -447,6 +461,8 @@ TEST(kesp_model_records, registration_adds_one_prototype_of_each_class_in_order)
             (names{"kesp_eigen_model_builder", "kesp_compressed_vector_model_builder"}));
   EXPECT_EQ(tail(vsl_binary_loader<kesp_vector_model_cache>::instance().object(), n_c),
             (names{"kesp_eigen_model_cache", "kesp_compressed_vector_model_cache"}));
+  EXPECT_EQ(tail(vsl_binary_loader<xulp_builder_base>::instance().object(), n_pb),
+            (names{"xulp_axis_gaussian_builder"}));
 
   // Registered twice, loading still works (the first prototype is taken).
   const kesp_eigen_model model = small_eigen_model();
