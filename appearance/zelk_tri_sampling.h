@@ -1,0 +1,145 @@
+#ifndef zelk_tri_sampling_h_
+#define zelk_tri_sampling_h_
+//:
+// \file
+// \brief What the samplers of the triangles region share (the triangle, gradient, feature and
+// differential-invariant samplers): access to the region, checks of the images and points they
+// are given, the points mapped into image coordinates, the test that allows the unchecked
+// sampling path, the configuration of the region's triangles, and reconstruction (a texture
+// written into the reference frame along the region's chords, then warped onto given points).
+//
+// Every such sampler places table entry k (point indices i1, i2, i3, weights w1, w2, w3) at
+// w1 P[i1] + w2 P[i2] + w3 P[i3], P being its points mapped into the image it reads.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <vgl/vgl_point_2d.h>
+#include <vxl_config.h>
+
+#include <fenk_image_2d_of.h>
+#include <lirn_tri_coord.h>
+#include <ozb_read_props.h>
+
+class fenk_image;
+class fenk_transform_2d;
+class trov_points;
+class trov_points_2d;
+class zelk_region_sampler;
+class zelk_triangles_to_sample;
+
+//: A box of positions in image coordinates.
+struct zelk_tri_box
+{
+  double lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0;
+};
+
+//: The sampler's region as a triangles region. With none, the region message and abort; a region
+//  of another kind prints "<cls> The region must be a zelk_triangles_to_sample, not a <name>" and
+//  aborts.
+const zelk_triangles_to_sample& zelk_tri_region(const zelk_region_sampler& s, const char* cls);
+
+//: points as a 2-d set; a set of another kind prints who, "Points must be a trov_points_2d, not a "
+//  and its class, and aborts.
+const trov_points_2d& zelk_tri_points_2d(const trov_points& points, const char* who);
+
+//: image as a fenk_image_2d_of<T>; an image of another class prints who, "Image must be a
+//  fenk_image_2d_of<T>, not a <class>" and aborts.
+template <class T>
+const fenk_image_2d_of<T>& zelk_tri_image_of(const fenk_image& image, const char* who);
+template <class T>
+fenk_image_2d_of<T>& zelk_tri_image_of(fenk_image& image, const char* who);
+
+//: Fills out with points (as (x, y) pairs) mapped through w2i, unless w2i is the identity. The
+//  number of points must be the number of the region's control points: otherwise who, "Expected
+//  N points. Got M", then "ImToVec(): " and the region, and abort. A region whose table outlived
+//  its control points (it was given an empty set) has nothing to place its samples with: abort.
+void zelk_tri_map_points(std::vector<vgl_point_2d<double>>& out, const zelk_triangles_to_sample& r,
+                         const trov_points& points, const fenk_transform_2d& w2i, const char* who);
+
+//: who, "Expected <expected>-plane image got a <got>-plane image." and abort, unless they agree.
+void zelk_tri_check_planes(unsigned expected, unsigned got, const char* who);
+
+//: The box of points (a 2-d set) mapped through w2i. False when there are no points, the set is
+//  not 2-d, or a mapped coordinate is not finite.
+bool zelk_tri_mapped_box(const trov_points& points, const fenk_transform_2d& w2i, zelk_tri_box& box);
+
+//: The test of the unchecked path on the box of the mapped points: grown by 5% about its centre,
+//  it must keep more than 5% of the image's width ni and height nj from the left and top edges and
+//  end below 95% of them, less right_offset pixels, at the right and bottom (strict tests; a NaN
+//  fails them).
+bool zelk_tri_margins_allow(const zelk_tri_box& box, double ni, double nj, double right_offset);
+
+//: The "tri_filepath" key of the triangle-family samplers: when its value is not empty, reads the
+//  triangulation file and gives the triangles to the sampler's region (which uses them from the
+//  next time its control points are set). An unreadable file prints "ERROR: <cls>::init_from_stream
+//  :", "Can't read triangulation file "<path>"" and an empty line, and returns false (the region's
+//  triangles stay as they were). The key is removed from props.
+bool zelk_tri_read_triangles(ozb_read_props_type& props, zelk_region_sampler& s, const char* cls);
+
+//: A computed value as a pixel: bytes are truncated toward zero and clamped to 0..255 (NaN gives
+//  0); floats take the nearest float.
+template <class T>
+T zelk_tri_pixel(double d);
+
+//: The members of a triangle-family sampler that every one of them has: the default image (the
+//  reference frame of reconstruction), the reference points (the warp's source points) and the
+//  points of the current call in image coordinates. Copies own their default image.
+template <class T>
+class zelk_tri_sampling
+{
+ public:
+  zelk_tri_sampling() = default;
+  zelk_tri_sampling(const zelk_tri_sampling& s);
+  zelk_tri_sampling& operator=(const zelk_tri_sampling& s);
+
+  //: Maps points into the image whose transform is w2i (zelk_tri_map_points).
+  void map_points(const zelk_triangles_to_sample& r, const trov_points& points, const fenk_transform_2d& w2i,
+                  const char* who)
+  {
+    zelk_tri_map_points(image_points_, r, points, w2i, who);
+  }
+  //: The points of the last map_points.
+  const vgl_point_2d<double>* image_points() const { return image_points_.data(); }
+
+  //: Resizes image to n_planes planes covering the region's box with a margin of 2 pixels, sets
+  //  its transform so that world (box.min - 2) is pixel (0, 0), and fills it with 0.
+  void clear_default(fenk_image_2d_of<T>& image, const zelk_triangles_to_sample& r, unsigned n_planes) const;
+
+  //: clear_default, then in plane p the pixel of table entry k receives
+  //  v[p * plane_stride + first + k * step] (zelk_tri_pixel), and each fill pair's destination the
+  //  value of its source.
+  void reconstruct_default(fenk_image_2d_of<T>& image, const zelk_triangles_to_sample& r, unsigned n_planes,
+                           const double* v, std::size_t plane_stride, std::size_t first, std::size_t step) const;
+
+  //: Warps the default image onto dest at points with the region's triangles (bilinear or
+  //  nearest pixel). The source points are the region's control points as they were at the first
+  //  call.
+  void warp_default(fenk_image_2d_of<T>& dest, const trov_points& points, const zelk_triangles_to_sample& r,
+                    bool bilinear, const char* who);
+
+  fenk_image_2d_of<T>& default_image() { return default_image_; }
+  const fenk_image_2d_of<T>& default_image() const { return default_image_; }
+  const std::vector<vgl_point_2d<double>>& reference_points() const { return ref_points_; }
+
+ private:
+  fenk_image_2d_of<T> default_image_;
+  std::vector<vgl_point_2d<double>> ref_points_;
+  std::vector<vgl_point_2d<double>> image_points_;
+};
+
+//: Position of table entry e among the points P.
+inline void zelk_tri_place(const lirn_tri_coord& e, const vgl_point_2d<double>* P, double& x, double& y)
+{
+  const vgl_point_2d<double>& a = P[e.i1];
+  const vgl_point_2d<double>& b = P[e.i2];
+  const vgl_point_2d<double>& c = P[e.i3];
+  x = e.w1 * a.x() + e.w2 * b.x() + e.w3 * c.x();
+  y = e.w1 * a.y() + e.w2 * b.y() + e.w3 * c.y();
+}
+
+extern template class zelk_tri_sampling<vxl_byte>;
+extern template class zelk_tri_sampling<float>;
+
+#endif // zelk_tri_sampling_h_
