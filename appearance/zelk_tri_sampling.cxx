@@ -9,6 +9,7 @@
 #include <lirn_triangulation_warp.h>
 #include <trov_points_2d.h>
 
+#include "trov_exception.h"
 #include "zelk_region_sampler.h"
 #include "zelk_triangles_to_sample.h"
 
@@ -151,6 +152,11 @@ bool zelk_tri_read_triangles(ozb_read_props_type& props, zelk_region_sampler& s,
   return true;
 }
 
+void zelk_tri_throw_outside_image(const char* name)
+{
+  throw trov_exception_instance_outside_image(std::string(name) + "<>: Sampling completely outside image.");
+}
+
 template <>
 vxl_byte zelk_tri_pixel<vxl_byte>(double d)
 {
@@ -171,7 +177,7 @@ float zelk_tri_pixel<float>(double d)
 
 template <class T>
 zelk_tri_sampling<T>::zelk_tri_sampling(const zelk_tri_sampling& s)
-  : ref_points_(s.ref_points_), image_points_(s.image_points_)
+  : ref_points_(s.ref_points_), image_points_(s.image_points_), samples_on_image_(s.samples_on_image_)
 {
   default_image_.deep_copy(s.default_image_);
 }
@@ -184,6 +190,7 @@ zelk_tri_sampling<T>& zelk_tri_sampling<T>::operator=(const zelk_tri_sampling& s
   default_image_.deep_copy(s.default_image_);
   ref_points_ = s.ref_points_;
   image_points_ = s.image_points_;
+  samples_on_image_ = s.samples_on_image_;
   return *this;
 }
 

@@ -78,6 +78,9 @@ bool zelk_tri_margins_allow(const zelk_tri_box& box, double ni, double nj, doubl
 //  triangles stay as they were). The key is removed from props.
 bool zelk_tri_read_triangles(ozb_read_props_type& props, zelk_region_sampler& s, const char* cls);
 
+//: Throws trov_exception_instance_outside_image("<name><>: Sampling completely outside image.").
+[[noreturn]] void zelk_tri_throw_outside_image(const char* name);
+
 //: A computed value as a pixel: bytes are truncated toward zero and clamped to 0..255 (NaN gives
 //  0); floats take the nearest float.
 template <class T>
@@ -103,6 +106,19 @@ class zelk_tri_sampling
   //: The points of the last map_points.
   const vgl_point_2d<double>* image_points() const { return image_points_.data(); }
 
+  // A sampling whose every sample position misses the image is a failure, not a texture of
+  // zeros. The checked path notes how many samples read the image; the sampler forgets the
+  // count before it takes that path and requires one afterwards.
+  void forget_samples_on_image() { samples_on_image_ = not_counted; }
+  void set_samples_on_image(std::size_t n) { samples_on_image_ = n; }
+  //: zelk_tri_throw_outside_image(name) when the texture has values (n_values > 0) and the
+  //  checked path counted no sample on the image.
+  void require_samples_on_image(std::size_t n_values, const char* name) const
+  {
+    if (n_values > 0 && samples_on_image_ == 0)
+      zelk_tri_throw_outside_image(name);
+  }
+
   //: Resizes image to n_planes planes covering the region's box with a margin of 2 pixels, sets
   //  its transform so that world (box.min - 2) is pixel (0, 0), and fills it with 0.
   void clear_default(fenk_image_2d_of<T>& image, const zelk_triangles_to_sample& r, unsigned n_planes) const;
@@ -127,6 +143,8 @@ class zelk_tri_sampling
   fenk_image_2d_of<T> default_image_;
   std::vector<vgl_point_2d<double>> ref_points_;
   std::vector<vgl_point_2d<double>> image_points_;
+  static const std::size_t not_counted = std::size_t(-1);
+  std::size_t samples_on_image_ = not_counted;
 };
 
 //: Position of table entry e among the points P.

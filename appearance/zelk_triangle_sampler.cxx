@@ -31,12 +31,13 @@ struct image_layout
 
 // The sampling kernels. Checked: positions off the image (or NaN) give 0. Bilinear or nearest
 // pixel. NP: the number of planes when it is 1 or 3, 0 for any other number (read from the
-// layout). The value of plane p goes to out[p * stride]. Everything that does not change per
+// layout). The value of plane p goes to out[p * stride]; the result tells whether the position
+// read the image (always true unchecked). Everything that does not change per
 // sample is decided outside the loops, so the loops hold no allocation, no virtual call and no
 // switch on the transform or the path.
 
 template <class T, bool Checked, bool Bilinear, unsigned NP>
-inline void sample_one(double* out, std::size_t stride, double x, double y, const image_layout<T>& L)
+inline bool sample_one(double* out, std::size_t stride, double x, double y, const image_layout<T>& L)
 {
   const unsigned np = NP ? NP : L.np;
   if (Bilinear)
@@ -47,7 +48,7 @@ inline void sample_one(double* out, std::size_t stride, double x, double y, cons
       {
         for (unsigned p = 0; p < np; ++p)
           out[p * stride] = 0.0;
-        return;
+        return false;
       }
       // vil_bilin_interp_raw reads no neighbour whose weight is 0, so the last column and row
       // are reached without overrun.
@@ -70,7 +71,7 @@ inline void sample_one(double* out, std::size_t stride, double x, double y, cons
       {
         for (unsigned p = 0; p < np; ++p)
           out[p * stride] = 0.0;
-        return;
+        return false;
       }
       // Exact rounding of the half-way cases: the fraction x - trunc(x) carries no rounding error.
       int i = int(x), j = int(y);
@@ -86,43 +87,45 @@ inline void sample_one(double* out, std::size_t stride, double x, double y, cons
     for (unsigned p = 0; p < np; ++p)
       out[p * stride] = pix[p * L.pstep];
   }
+  return true;
 }
 
-//: Every entry of the table; sample k goes to v[p*n + k].
+//: Every entry of the table; sample k goes to v[p*n + k]. Returns the number of samples that
+//  read the image.
 template <class T, bool Checked, bool Bilinear, unsigned NP>
-void sample_loop(double* v, const lirn_tri_coord* table, std::size_t n, const vgl_point_2d<double>* P,
-                 const image_layout<T>& L)
+std::size_t sample_loop(double* v, const lirn_tri_coord* table, std::size_t n, const vgl_point_2d<double>* P,
+                        const image_layout<T>& L)
 {
+  std::size_t on_image = 0;
   for (std::size_t k = 0; k < n; ++k)
   {
     double x, y;
     zelk_tri_place(table[k], P, x, y);
-    sample_one<T, Checked, Bilinear, NP>(v + k, n, x, y, L);
+    on_image += sample_one<T, Checked, Bilinear, NP>(v + k, n, x, y, L);
   }
+  return on_image;
 }
 
 template <class T, bool Checked, bool Bilinear>
-void sample_planes(double* v, const lirn_tri_coord* table, std::size_t n, const vgl_point_2d<double>* P,
-                   const image_layout<T>& L)
+std::size_t sample_planes(double* v, const lirn_tri_coord* table, std::size_t n, const vgl_point_2d<double>* P,
+                          const image_layout<T>& L)
 {
   if (L.np == 1)
-    sample_loop<T, Checked, Bilinear, 1>(v, table, n, P, L);
-  else if (L.np == 3)
-    sample_loop<T, Checked, Bilinear, 3>(v, table, n, P, L);
-  else
-    sample_loop<T, Checked, Bilinear, 0>(v, table, n, P, L);
+    return sample_loop<T, Checked, Bilinear, 1>(v, table, n, P, L);
+  if (L.np == 3)
+    return sample_loop<T, Checked, Bilinear, 3>(v, table, n, P, L);
+  return sample_loop<T, Checked, Bilinear, 0>(v, table, n, P, L);
 }
 
 template <class T, bool Checked>
-void sample_all(double* v, const std::vector<lirn_tri_coord>& table, const vgl_point_2d<double>* P,
-                const image_layout<T>& L, bool bilinear)
+std::size_t sample_all(double* v, const std::vector<lirn_tri_coord>& table, const vgl_point_2d<double>* P,
+                       const image_layout<T>& L, bool bilinear)
 {
   if (table.empty() || L.np == 0)
-    return;
+    return 0;
   if (bilinear)
-    sample_planes<T, Checked, true>(v, &table[0], table.size(), P, L);
-  else
-    sample_planes<T, Checked, false>(v, &table[0], table.size(), P, L);
+    return sample_planes<T, Checked, true>(v, &table[0], table.size(), P, L);
+  return sample_planes<T, Checked, false>(v, &table[0], table.size(), P, L);
 }
 
 template <class T>
@@ -187,7 +190,7 @@ void zelk_triangle_sampler<T>::sample1(double* v, const fenk_image& image, const
 
   if (!zelk_tri_region(*this, cls).all_inside())
   {
-    sample1_checks(v, image, points);
+    checked_on_image(v, image, points);
     return;
   }
   // The sample positions are convex combinations of the points mapped into the image, so the
@@ -199,7 +202,15 @@ void zelk_triangle_sampler<T>::sample1(double* v, const fenk_image& image, const
       zelk_tri_margins_allow(box, im.image().ni(), im.image().nj(), 1.0))
     sample1_nochecks(v, image, points);
   else
-    sample1_checks(v, image, points);
+    checked_on_image(v, image, points);
+}
+
+template <class T>
+void zelk_triangle_sampler<T>::checked_on_image(double* v, const fenk_image& image, const trov_points& points)
+{
+  tri_.forget_samples_on_image();
+  sample1_checks(v, image, points);
+  tri_.require_samples_on_image(vector_size(), "zelk_triangle_sampler");
 }
 
 template <class T>
@@ -208,8 +219,8 @@ void zelk_triangle_sampler<T>::sample1_checks(double* v, const fenk_image& image
   const char* who = "zelk_triangle_sampler<T>::sample() ";
   const fenk_image_2d_of<T>& im = zelk_tri_image_of<T>(image, who);
   load_image_points(im, points, who);
-  sample_all<T, true>(v, zelk_tri_region(*this, cls).tri_coords(), tri_.image_points(), layout_of(im.image()),
-                      sample_interp() != 0);
+  tri_.set_samples_on_image(sample_all<T, true>(v, zelk_tri_region(*this, cls).tri_coords(), tri_.image_points(),
+                                                layout_of(im.image()), sample_interp() != 0));
 }
 
 template <class T>

@@ -51,7 +51,9 @@ class zelk_triangle_sampler : public zelk_region_sampler
 
   //: Samples image (a fenk_image_2d_of<T>) at points (a trov_points_2d, world coordinates) into
   //  v. Throws trov_exception_instance_degeneracy("zelk_triangle_sampler<>: Points are NaNs.")
-  //  when the first x coordinate is NaN. Takes the unchecked path when the region's samples all
+  //  when the first x coordinate is NaN, and trov_exception_instance_outside_image
+  //  ("zelk_triangle_sampler<>: Sampling completely outside image.") when no sample position
+  //  reads the image (v then holds zeros). Takes the unchecked path when the region's samples all
   //  lie inside their triangles and the box of the points, mapped into the image and grown by 5%
   //  about its centre, keeps more than 5% of the image size from the left and top edges and ends
   //  below 95% of it minus one pixel at the right and bottom; the checked path otherwise.
@@ -103,6 +105,8 @@ class zelk_triangle_sampler : public zelk_region_sampler
   short version_no() const { return 2; }
 
  private:
+  //: sample1_checks, then the outside-image exception when no sample read the image.
+  void checked_on_image(double* v, const fenk_image& image, const trov_points& points);
   //: Checks the point and plane counts, then maps the points into image.
   void load_image_points(const fenk_image_2d_of<T>& image, const trov_points& points, const char* who);
 

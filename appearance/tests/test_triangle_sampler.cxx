@@ -258,7 +258,7 @@ TEST(zelk_triangle_sampler, path_choice)
   } cases[] = {
       {40.0, 30.0, "nochecks"}, {5.6, 30.0, "nochecks"}, {5.4, 30.0, "checks"},  {40.0, 4.7, "nochecks"},
       {40.0, 4.6, "checks"},    {73.4, 30.0, "nochecks"}, {73.6, 30.0, "checks"}, {40.0, 49.3, "nochecks"},
-      {40.0, 49.5, "checks"},   {-30.0, 30.0, "checks"},
+      {40.0, 49.5, "checks"},   {-15.0, 30.0, "checks"},
   };
   for (const auto& c : cases)
   {
@@ -269,6 +269,68 @@ TEST(zelk_triangle_sampler, path_choice)
     const vnl_vector<double> checked = run<float>(s, im, pts, 1);
     EXPECT_EQ(v, checked) << c.tx << "," << c.ty;
   }
+}
+
+TEST(zelk_triangle_sampler, a_region_that_misses_the_image_throws_the_outside_image_exception)
+{
+  // 100 x 80 image; the house covers 21 x 26 pixels at its pose. A region that reads at least one
+  // pixel is sampled; one that reads none is a failure, not a texture of zeros.
+  const fenk_image_2d_of<float> im = linear_image<float>(100, 80);
+  fenk_image_2d_of<float> turned = im;
+  turned.world_to_image().set_rigid_body(std::acos(-1.0), 0.0, 0.0);  // half a turn: world (x, y) is (-x, -y)
+  const struct
+  {
+    int interp;
+    const fenk_image_2d_of<float>* image;
+    double tx, ty;
+    bool misses;
+  } cases[] = {
+      {1, &im, -30.0, 30.0, true},   {1, &im, 130.0, 30.0, true},  {1, &im, 40.0, -40.0, true},
+      {1, &im, 40.0, 100.0, true},   {1, &im, -20.0, 30.0, false}, {1, &im, 99.0, 30.0, false},
+      {1, &im, 99.01, 30.0, true},   {1, &im, 40.0, -25.0, false}, {0, &im, 99.4, 30.0, false},
+      {0, &im, 99.5, 30.0, true},    {1, &turned, 40.0, 30.0, true}, {1, &turned, -40.0, -30.0, false},
+  };
+  for (const auto& c : cases)
+    for (bool all_inside : {true, false})
+    {
+      zelk_triangles_to_sample region;
+      region.set_sampler(zelk_triangle_sampler<float>());
+      region.sampler()->set_sample_interp(c.interp);
+      // A flat triangle cannot be used, which clears the region's all-inside flag: the sampler
+      // then always takes the checked path.
+      std::vector<vgl_point_2d<double>> ref = house;
+      std::vector<lirn_tri_vertices> tris = house_triangles;
+      if (!all_inside)
+      {
+        ref.push_back(vgl_point_2d<double>(10, 0));
+        tris.push_back(lirn_tri_vertices(0, 5, 1));
+      }
+      region.set_triangles(tris);
+      testing::internal::CaptureStdout();
+      region.setControlPts(zelk_pts(ref));
+      testing::internal::GetCapturedStdout();
+      ASSERT_EQ(region.all_inside(), all_inside);
+      std::vector<vgl_point_2d<double>> p = ref;
+      for (vgl_point_2d<double>& q : p)
+        q = vgl_point_2d<double>(q.x() + c.tx, q.y() + c.ty);
+      vnl_vector<double> v;
+      const std::string what = std::to_string(c.tx) + "," + std::to_string(c.ty) + " interp " +
+                               std::to_string(c.interp) + (all_inside ? "" : " (not all inside)");
+      if (!c.misses)
+      {
+        EXPECT_NO_THROW(region.sampler()->sample(v, *c.image, zelk_pts(p))) << what;
+        continue;
+      }
+      try
+      {
+        region.sampler()->sample(v, *c.image, zelk_pts(p));
+        ADD_FAILURE() << "no exception at " << what;
+      }
+      catch (const trov_exception_instance_outside_image& e)
+      {
+        EXPECT_STREQ(e.what(), "zelk_triangle_sampler<>: Sampling completely outside image.") << what;
+      }
+    }
 }
 
 TEST(zelk_triangle_sampler, a_rotating_transform_never_takes_the_unchecked_path_off_the_image)
