@@ -25,64 +25,26 @@
 #include "../trov_exception.h"
 #include "../zelk_triangle_sampler.h"
 #include "../zelk_triangles_to_sample.h"
+#include "zelk_house.h"
 #include "zelk_test_util.h"
 
 namespace
 {
-//: value(i, j, p) = 1 + i + 2 j + 30 p: linear, so bilinear interpolation reproduces it exactly,
-//  and within the byte range on the images used here.
 double f(double x, double y, unsigned p = 0)
 {
-  return 1.0 + x + 2.0 * y + 30.0 * p;
+  return zelk_linear_value(x, y, p);
 }
-
 template <class T>
 fenk_image_2d_of<T> linear_image(unsigned ni, unsigned nj, unsigned np = 1)
 {
-  fenk_image_2d_of<T> im(ni, nj, np);
-  for (unsigned p = 0; p < np; ++p)
-    for (unsigned j = 0; j < nj; ++j)
-      for (unsigned i = 0; i < ni; ++i)
-        im.image()(i, j, p) = T(f(i, j, p));
-  return im;
+  return zelk_linear_image<T>(ni, nj, np);
 }
-
-//: A 20 x 25 house: a rectangle of two triangles and a roof.
-const std::vector<vgl_point_2d<double>> house = {{0, 0}, {20, 0}, {20, 15}, {0, 15}, {10, 25}};
-const std::vector<lirn_tri_vertices> house_triangles = {{0, 1, 2}, {0, 2, 3}, {3, 2, 4}};
-
-//: The points of the house under the similarity x -> s R(theta) x + t.
-trov_points_2d posed(double s, double theta, double tx, double ty)
-{
-  std::vector<vgl_point_2d<double>> p;
-  const double c = s * std::cos(theta), sn = s * std::sin(theta);
-  for (const vgl_point_2d<double>& q : house)
-    p.push_back(vgl_point_2d<double>(c * q.x() - sn * q.y() + tx, sn * q.x() + c * q.y() + ty));
-  return zelk_pts(p);
-}
-
-vgl_point_2d<double> pose_point(double s, double theta, double tx, double ty, double x, double y)
-{
-  const double c = s * std::cos(theta), sn = s * std::sin(theta);
-  return vgl_point_2d<double>(c * x - sn * y + tx, sn * x + c * y + ty);
-}
-
-//: A triangles region over the house with a sampler of pixel type T bound to it.
+const std::vector<vgl_point_2d<double>>& house = zelk_house();
+const std::vector<lirn_tri_vertices>& house_triangles = zelk_house_triangles();
+const auto posed = zelk_posed_house;
+const auto pose_point = zelk_pose_point;
 template <class T, class S = zelk_triangle_sampler<T>>
-struct house_region
-{
-  zelk_triangles_to_sample region;
-  explicit house_region(unsigned planes = 1, int interp = 1)
-  {
-    S s;
-    s.set_n_default_planes(planes);
-    s.set_sample_interp(interp);
-    region.set_sampler(s);
-    region.set_triangles(house_triangles);
-    region.setControlPts(zelk_pts(house));
-  }
-  S& sampler() { return *static_cast<S*>(region.sampler()); }
-};
+using house_region = zelk_house_region<S>;
 
 //: A sampler that notes which path sample1 took.
 template <class T>
