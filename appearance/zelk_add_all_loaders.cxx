@@ -9,6 +9,9 @@
 #include "zelk_mr_app_model.h"
 #include "zelk_rkernel_zero_high.h"
 #include "zelk_stretch_vector_range.h"
+#include "zelk_tri_cart_diff_invar_sampler.h"
+#include "zelk_tri_feature_sampler.h"
+#include "zelk_tri_grad_sampler.h"
 #include "zelk_triangle_sampler.h"
 #include "zelk_triangles_to_sample.h"
 
@@ -22,8 +25,16 @@ void zelk_add_all_loaders()
   vsl_add_to_binary_loader(zelk_stretch_vector_range());
   vsl_add_to_binary_loader(zelk_triangle_sampler<vxl_byte>());
   vsl_add_to_binary_loader(zelk_triangle_sampler<float>());
+  vsl_add_to_binary_loader(zelk_tri_grad_sampler<vxl_byte>());
+  vsl_add_to_binary_loader(zelk_tri_grad_sampler<float>());
+  vsl_add_to_binary_loader(zelk_tri_cart_diff_invar_sampler<vxl_byte>());
+  vsl_add_to_binary_loader(zelk_tri_cart_diff_invar_sampler<float>());
+  vsl_add_to_binary_loader(zelk_tri_feature_sampler<vxl_byte>());
+  vsl_add_to_binary_loader(zelk_tri_feature_sampler<float>());
   vsl_add_to_binary_loader(zelk_triangles_to_sample());
   vsl_add_to_binary_loader(zelk_rkernel_zero_high());
   vsl_add_to_binary_loader(zelk_triangle_sampler_byte());
   vsl_add_to_binary_loader(zelk_triangle_sampler_float());
+  vsl_add_to_binary_loader(zelk_tri_grad_sampler_byte());
+  vsl_add_to_binary_loader(zelk_tri_grad_sampler_float());
 }

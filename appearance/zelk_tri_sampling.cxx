@@ -1,5 +1,6 @@
 #include "zelk_tri_sampling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -127,6 +128,115 @@ bool zelk_tri_margins_allow(const zelk_tri_box& box, double ni, double nj, doubl
   const double Lx = cx + (box.lo_x - cx) * 1.05, Ly = cy + (box.lo_y - cy) * 1.05;
   const double Hx = cx + (box.hi_x - cx) * 1.05, Hy = cy + (box.hi_y - cy) * 1.05;
   return 0.05 * ni < Lx && 0.05 * nj < Ly && Hx < 0.95 * ni - right_offset && Hy < 0.95 * nj - right_offset;
+}
+
+bool zelk_tri_reads_inside(const zelk_tri_box& box, double reach_x, double reach_y, unsigned ni, unsigned nj)
+{
+  const double extent = std::max(std::max(std::fabs(box.lo_x), std::fabs(box.hi_x)),
+                                 std::max(std::fabs(box.lo_y), std::fabs(box.hi_y)));
+  const double slack = 1e-6 * (1.0 + extent);
+  const double rx = reach_x + slack, ry = reach_y + slack;
+  return box.lo_x - rx >= 0 && box.lo_y - ry >= 0 && box.hi_x + rx < double(ni) - 1 &&
+         box.hi_y + ry < double(nj) - 1;
+}
+
+zelk_tri_box zelk_tri_grow(const zelk_tri_box& box, double factor)
+{
+  const double cx = (box.lo_x + box.hi_x) * 0.5, cy = (box.lo_y + box.hi_y) * 0.5;
+  zelk_tri_box g;
+  g.lo_x = cx + (box.lo_x - cx) * factor;
+  g.lo_y = cy + (box.lo_y - cy) * factor;
+  g.hi_x = cx + (box.hi_x - cx) * factor;
+  g.hi_y = cy + (box.hi_y - cy) * factor;
+  return g;
+}
+
+zelk_tri_box zelk_tri_world_box(const trov_points& points)
+{
+  trov_point lo, hi;
+  points.bounds(lo, hi);
+  zelk_tri_box b;
+  b.lo_x = lo.x;
+  b.lo_y = lo.y;
+  b.hi_x = hi.x;
+  b.hi_y = hi.y;
+  return b;
+}
+
+zelk_tri_box zelk_tri_map_box(const zelk_tri_box& box, const fenk_transform_2d& w2i)
+{
+  const vgl_point_2d<double> c[4] = {w2i(box.lo_x, box.lo_y), w2i(box.hi_x, box.lo_y), w2i(box.lo_x, box.hi_y),
+                                     w2i(box.hi_x, box.hi_y)};
+  zelk_tri_box m;
+  m.lo_x = m.hi_x = c[0].x();
+  m.lo_y = m.hi_y = c[0].y();
+  for (const vgl_point_2d<double>& p : c)
+  {
+    m.lo_x = std::min(m.lo_x, p.x());
+    m.hi_x = std::max(m.hi_x, p.x());
+    m.lo_y = std::min(m.lo_y, p.y());
+    m.hi_y = std::max(m.hi_y, p.y());
+  }
+  return m;
+}
+
+namespace
+{
+//: lo..hi (pixel coordinates, rounded halves away from zero) grown by margin and cut to 0..n-1.
+//  Coordinates far outside are first brought to just outside the image, which changes nothing
+//  in the result and keeps every conversion to an integer defined.
+bool image_range(double lo, double hi, double margin, unsigned n, unsigned& first, unsigned& count)
+{
+  const double far = margin + 2.0;
+  lo = std::min(std::max(lo, -far), double(n) + far);
+  hi = std::min(std::max(hi, -far), double(n) + far);
+  const double a = std::max(std::round(lo) - margin, 0.0);
+  const double b = std::min(std::round(hi) + margin, double(n) - 1);
+  if (!(a <= b))
+    return false;
+  first = unsigned(a);
+  count = unsigned(b - a) + 1;
+  return true;
+}
+} // namespace
+
+bool zelk_tri_image_window(const zelk_tri_box& box, double margin, unsigned ni, unsigned nj, zelk_tri_window& w)
+{
+  return image_range(box.lo_x, box.hi_x, margin, ni, w.x0, w.ni) &&
+         image_range(box.lo_y, box.hi_y, margin, nj, w.y0, w.nj);
+}
+
+void zelk_tri_scales(const trov_points& points, const zelk_triangles_to_sample& r, const fenk_transform_2d& w2i,
+                     const char* name, double& s, double& k)
+{
+  const vnl_vector<double>& pv = points.vector();
+  for (std::size_t i = 0; i < pv.size(); ++i)
+    if (!std::isfinite(pv[i]))
+      throw trov_exception_instance_degeneracy(std::string(name) + "<>: Points are not finite.");
+  zelk_tri_box box;
+  if (points.n_points() > 0 && dynamic_cast<const trov_points_2d*>(&points) != nullptr &&
+      !zelk_tri_mapped_box(points, w2i, box))
+    throw trov_exception_instance_degeneracy(std::string(name) + "<>: Points are not finite.");
+  if (!(r.scale() > 0) || !std::isfinite(r.scale()))
+    throw trov_exception_instance_degeneracy(std::string(name) + "<>: Control points have no scale.");
+  s = points.scale() / r.scale();
+  const double h = s * std::sqrt(0.5);
+  const vgl_vector_2d<double> d = w2i.delta(vgl_point_2d<double>(0, 0), vgl_vector_2d<double>(h, h));
+  k = std::sqrt(d.x() * d.x() + d.y() * d.y());
+  if (!std::isfinite(k))
+    throw trov_exception_instance_degeneracy(std::string(name) + "<>: Scale in the image is not finite.");
+}
+
+zelk_tri_base_settings::zelk_tri_base_settings(const zelk_region_sampler& s)
+  : sample_interp_(s.sample_interp()), warp_interp_(s.warp_interp()), n_default_planes_(s.n_default_planes())
+{
+}
+
+void zelk_tri_base_settings::restore(zelk_region_sampler& s) const
+{
+  s.set_sample_interp(sample_interp_);
+  s.set_warp_interp(warp_interp_);
+  s.set_n_default_planes(n_default_planes_);
 }
 
 bool zelk_tri_read_triangles(ozb_read_props_type& props, zelk_region_sampler& s, const char* cls)

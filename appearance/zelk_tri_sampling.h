@@ -10,6 +10,10 @@
 //
 // Every such sampler places table entry k (point indices i1, i2, i3, weights w1, w2, w3) at
 // w1 P[i1] + w2 P[i2] + w3 P[i3], P being its points mapped into the image it reads.
+//
+// The gradient, feature and differential-invariant samplers read bilinearly on both paths with
+// the same arithmetic (vil_bilin_interp_raw), the unchecked path leaving out the bounds test
+// only, so that both paths give the same values wherever every read lies inside the image.
 
 #include <cstddef>
 #include <string>
@@ -70,6 +74,58 @@ bool zelk_tri_mapped_box(const trov_points& points, const fenk_transform_2d& w2i
 //  end below 95% of them, less right_offset pixels, at the right and bottom (strict tests; a NaN
 //  fails them).
 bool zelk_tri_margins_allow(const zelk_tri_box& box, double ni, double nj, double right_offset);
+
+//: True when every read of the unchecked path lies inside an image of ni x nj pixels: the box
+//  of the mapped points (which bounds every sample position of a region whose samples all lie
+//  inside their triangles) grown by reach_x and reach_y pixels (and a hair for the rounding of the
+//  float weights) lies in 0 <= x < ni - 1, 0 <= y < nj - 1, so that the right and lower
+//  neighbours of every bilinear read exist.
+bool zelk_tri_reads_inside(const zelk_tri_box& box, double reach_x, double reach_y, unsigned ni, unsigned nj);
+
+//: The box of the two corners lo and hi grown by factor about its centre.
+zelk_tri_box zelk_tri_grow(const zelk_tri_box& box, double factor);
+
+//: The world box of points (a 2-d set with at least one point).
+zelk_tri_box zelk_tri_world_box(const trov_points& points);
+
+//: The box of the four corners of box mapped through w2i (for a transform that neither rotates
+//  nor shears, the box of its two mapped corners).
+zelk_tri_box zelk_tri_map_box(const zelk_tri_box& box, const fenk_transform_2d& w2i);
+
+//: A window of whole pixels of an image.
+struct zelk_tri_window
+{
+  unsigned x0 = 0, y0 = 0, ni = 0, nj = 0;
+};
+
+//: The pixels of box (image coordinates, each rounded to the nearest integer, halves away from
+//  zero) grown by margin pixels on every side and cut to the image of ni x nj pixels. False when
+//  nothing of the image remains.
+bool zelk_tri_image_window(const zelk_tri_box& box, double margin, unsigned ni, unsigned nj, zelk_tri_window& w);
+
+//: The scales of points relative to the region's reference frame: s, the size of points (the
+//  root-mean-square distance from their centre of gravity) over the control points' size, and k,
+//  the length of the step (s sqrt(0.5), s sqrt(0.5)) carried into the image by w2i at the world
+//  origin (k = z s for a transform that zooms by z). Degenerate geometry throws
+//  trov_exception_instance_degeneracy: points that are not finite in the world or in the image
+//  ("<name><>: Points are not finite."), control points of no size or of no finite size
+//  ("<name><>: Control points have no scale."), or a step that is not finite in the image
+//  ("<name><>: Scale in the image is not finite.").
+void zelk_tri_scales(const trov_points& points, const zelk_triangles_to_sample& r, const fenk_transform_2d& w2i,
+                     const char* name, double& s, double& k);
+
+//: The settings of the sampler base, kept while a derived record is read so that a record that
+//  fails leaves the sampler as it was.
+class zelk_tri_base_settings
+{
+ public:
+  explicit zelk_tri_base_settings(const zelk_region_sampler& s);
+  void restore(zelk_region_sampler& s) const;
+
+ private:
+  int sample_interp_, warp_interp_;
+  unsigned n_default_planes_;
+};
 
 //: The "tri_filepath" key of the triangle-family samplers: when its value is not empty, reads the
 //  triangulation file and gives the triangles to the sampler's region (which uses them from the
