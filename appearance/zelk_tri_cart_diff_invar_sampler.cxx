@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include <vil/vil_bilin_interp.h>
 #include <vsl/vsl_binary_explicit_io.h>
@@ -274,23 +275,10 @@ bool zelk_tri_cart_diff_invar_sampler<T>::init_from_stream(std::istream& is, con
   if (!read_base_props(props))
     return false;
 
-  ozb_read_props_type::iterator it = props.find("norm_method");
-  if (it != props.end())
-  {
-    const std::string value = it->second;
-    props.erase(it);
-    if (value == "sigmoid")
-      norm_method_ = 1;
-    else if (value == "cdf")
-      norm_method_ = 2;
-    else if (!value.empty())
-    {
-      std::cerr << "ERROR zelk_tri_cart_diff_invar_sampler<T>::init_from_stream\n"
-                << "Unknown norm_type \"" << value << "\"" << std::endl;
-      return false;
-    }
-  }
-  it = props.find("smoothing_width");
+  if (!zelk_tri_read_code(props, "norm_method", {"sigmoid", "cdf"}, "norm_type",
+                          "ERROR zelk_tri_cart_diff_invar_sampler<T>::init_from_stream", norm_method_))
+    return false;
+  const ozb_read_props_type::iterator it = props.find("smoothing_width");
   if (it != props.end())
   {
     if (!it->second.empty())
@@ -331,20 +319,13 @@ void zelk_tri_cart_diff_invar_sampler<T>::b_read(vsl_b_istream& bfs)
   }
   if (version >= 2)
     vsl_b_read(bfs, width);
-  if (!!bfs && (!std::isfinite(width) || (method != 1 && method != 2)))
-  {
-    std::cerr << "I/O ERROR: zelk_tri_cart_diff_invar_sampler<T>::b_read()\n";
-    if (!std::isfinite(width))
-      std::cerr << "           smoothing width " << width << " is not finite\n";
-    else
-      std::cerr << "           unknown norm_method " << method << '\n';
-    vsl_detail::set_bad(bfs);
-  }
-  if (!bfs)
-  {
-    before.restore(*this);
+  std::ostringstream problem;
+  if (!std::isfinite(width))
+    problem << "smoothing width " << width << " is not finite";
+  else if (method != 1 && method != 2)
+    problem << "unknown norm_method " << method;
+  if (!before.accept(bfs, *this, "zelk_tri_cart_diff_invar_sampler<T>::b_read()", problem.str()))
     return;
-  }
   norm_method_ = method;
   smoothing_width_ = width;
 }

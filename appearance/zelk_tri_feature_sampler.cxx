@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iostream>
+#include <sstream>
 
 #include <vil/algo/vil_gauss_filter.h>
 #include <vil/algo/vil_sobel_1x3.h>
@@ -346,40 +347,12 @@ bool zelk_tri_feature_sampler<T>::init_from_stream(std::istream& is, const ozb_r
   if (!read_base_props(props))
     return false;
 
-  ozb_read_props_type::iterator it = props.find("calc_what");
-  if (it != props.end())
-  {
-    const std::string value = it->second;
-    props.erase(it);
-    if (value == "edge")
-      calc_what_ = 1;
-    else if (value == "corner")
-      calc_what_ = 2;
-    else if (value == "edge_and_corner")
-      calc_what_ = 3;
-    else if (!value.empty())
-    {
-      std::cerr << "ERROR: zelk_tri_feature_sampler<T>::init_from_stream\n"
-                << "Unknown calc_type \"" << value << "\"" << std::endl;
-      return false;
-    }
-  }
-  it = props.find("norm_method");
-  if (it != props.end())
-  {
-    const std::string value = it->second;
-    props.erase(it);
-    if (value == "sigmoid")
-      norm_method_ = 1;
-    else if (value == "cdf")
-      norm_method_ = 2;
-    else if (!value.empty())
-    {
-      std::cerr << "ERROR zelk_tri_feature_sampler<T>::init_from_stream\n"
-                << "Unknown norm_type \"" << value << "\"" << std::endl;
-      return false;
-    }
-  }
+  if (!zelk_tri_read_code(props, "calc_what", {"edge", "corner", "edge_and_corner"}, "calc_type",
+                          "ERROR: zelk_tri_feature_sampler<T>::init_from_stream", calc_what_))
+    return false;
+  if (!zelk_tri_read_code(props, "norm_method", {"sigmoid", "cdf"}, "norm_type",
+                          "ERROR zelk_tri_feature_sampler<T>::init_from_stream", norm_method_))
+    return false;
   if (!zelk_tri_read_triangles(props, *this, cls))
     return false;
   remove_props(props, extra);
@@ -409,20 +382,13 @@ void zelk_tri_feature_sampler<T>::b_read(vsl_b_istream& bfs)
     vsl_b_read(bfs, calc);
   if (version >= 3)
     vsl_b_read(bfs, method);
-  if (!!bfs && (calc < 1 || calc > 3 || (method != 1 && method != 2)))
-  {
-    std::cerr << "I/O ERROR: zelk_tri_feature_sampler<T>::b_read()\n";
-    if (calc < 1 || calc > 3)
-      std::cerr << "           unknown calc_what " << calc << '\n';
-    else
-      std::cerr << "           unknown norm_method " << method << '\n';
-    vsl_detail::set_bad(bfs);
-  }
-  if (!bfs)
-  {
-    before.restore(*this);
+  std::ostringstream problem;
+  if (calc < 1 || calc > 3)
+    problem << "unknown calc_what " << calc;
+  else if (method != 1 && method != 2)
+    problem << "unknown norm_method " << method;
+  if (!before.accept(bfs, *this, "zelk_tri_feature_sampler<T>::b_read()", problem.str()))
     return;
-  }
   calc_what_ = calc;
   norm_method_ = method;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include <vil/algo/vil_gauss_filter.h>
 #include <vil/vil_bilin_interp.h>
@@ -203,47 +204,41 @@ void zelk_tri_grad_sampler<T>::checked_on_image(double* v, const trov_points& po
 }
 
 template <class T>
-std::size_t zelk_tri_grad_sampler<T>::prepare(const fenk_image_2d_of<T>& image, const trov_points& points,
-                                              const char* who, double dx[2], double dy[2])
+template <bool Checked>
+void zelk_tri_grad_sampler<T>::sample_squares(double* v, const fenk_image& image, const trov_points& points,
+                                              const char* who)
 {
+  const fenk_image_2d_of<T>& im = zelk_tri_image_of<T>(image, who);
   const zelk_triangles_to_sample& r = zelk_tri_region(*this, cls);
-  tri_.map_points(r, points, image.world_to_image(), who);
-  zelk_tri_check_planes(n_default_planes(), image.image().nplanes(), who);
+  tri_.map_points(r, points, im.world_to_image(), who);
+  zelk_tri_check_planes(n_default_planes(), im.image().nplanes(), who);
+
+  // The world steps (s, 0) and (0, s) in the image.
   const double s = points.scale() / r.scale();
-  const fenk_transform_2d& w2i = image.world_to_image();
+  const fenk_transform_2d& w2i = im.world_to_image();
   const vgl_vector_2d<double> u = w2i.delta(vgl_point_2d<double>(0, 0), vgl_vector_2d<double>(s, 0));
   const vgl_vector_2d<double> w = w2i.delta(vgl_point_2d<double>(0, 0), vgl_vector_2d<double>(0, s));
-  dx[0] = u.x();
-  dx[1] = u.y();
-  dy[0] = w.x();
-  dy[1] = w.y();
-  return r.tri_coords().size();
+  const double dx[2] = {u.x(), u.y()}, dy[2] = {w.x(), w.y()};
+
+  const std::size_t n = r.tri_coords().size();
+  const lirn_tri_coord* table = n > 0 ? &r.tri_coords()[0] : nullptr;
+  double total = 0.0;
+  const std::size_t on_image = grad_loop<T, Checked>(v, table, n, tri_.image_points(), im.image(), dx, dy, total);
+  if (Checked)
+    tri_.set_samples_on_image(on_image);
+  normalise(v, n * n_default_planes(), total);
 }
 
 template <class T>
 void zelk_tri_grad_sampler<T>::sample1_checks(double* v, const fenk_image& image, const trov_points& points)
 {
-  const char* who = "zelk_tri_grad_sampler<T>::sample1_checks() ";
-  const fenk_image_2d_of<T>& im = zelk_tri_image_of<T>(image, who);
-  double dx[2], dy[2];
-  const std::size_t n = prepare(im, points, who, dx, dy);
-  double total = 0.0;
-  const lirn_tri_coord* table = n > 0 ? &zelk_tri_region(*this, cls).tri_coords()[0] : nullptr;
-  tri_.set_samples_on_image(grad_loop<T, true>(v, table, n, tri_.image_points(), im.image(), dx, dy, total));
-  normalise(v, n * n_default_planes(), total);
+  sample_squares<true>(v, image, points, "zelk_tri_grad_sampler<T>::sample1_checks() ");
 }
 
 template <class T>
 void zelk_tri_grad_sampler<T>::sample1_nochecks(double* v, const fenk_image& image, const trov_points& points)
 {
-  const char* who = "zelk_tri_grad_sampler<T>::sample1_nochecks() ";
-  const fenk_image_2d_of<T>& im = zelk_tri_image_of<T>(image, who);
-  double dx[2], dy[2];
-  const std::size_t n = prepare(im, points, who, dx, dy);
-  double total = 0.0;
-  const lirn_tri_coord* table = n > 0 ? &zelk_tri_region(*this, cls).tri_coords()[0] : nullptr;
-  grad_loop<T, false>(v, table, n, tri_.image_points(), im.image(), dx, dy, total);
-  normalise(v, n * n_default_planes(), total);
+  sample_squares<false>(v, image, points, "zelk_tri_grad_sampler<T>::sample1_nochecks() ");
 }
 
 template <class T>
@@ -331,22 +326,9 @@ bool zelk_tri_grad_sampler<T>::init_from_stream(std::istream& is, const ozb_read
       smoothing_width_ = std::atof(it->second.c_str());
     props.erase(it);
   }
-  it = props.find("norm_method");
-  if (it != props.end())
-  {
-    const std::string value = it->second;
-    props.erase(it);
-    if (value == "sigmoid")
-      norm_method_ = 1;
-    else if (value == "cdf")
-      norm_method_ = 2;
-    else if (!value.empty())
-    {
-      std::cerr << "ERROR: zelk_tri_grad_sampler<T>::init_from_stream\n"
-                << "Unknown norm_type \"" << value << "\"" << std::endl;
-      return false;
-    }
-  }
+  if (!zelk_tri_read_code(props, "norm_method", {"sigmoid", "cdf"}, "norm_type",
+                          "ERROR: zelk_tri_grad_sampler<T>::init_from_stream", norm_method_))
+    return false;
   remove_props(props, extra);
   return check_no_unknown_props(props, "zelk_tri_grad_sampler<T>::init_from_stream",
                                 "Some unknown property labels in  description \n");
@@ -381,20 +363,13 @@ void zelk_tri_grad_sampler<T>::b_read(vsl_b_istream& bfs)
   }
   if (version >= 4)
     vsl_b_read(bfs, method);
-  if (!!bfs && (!std::isfinite(width) || (method != 1 && method != 2)))
-  {
-    std::cerr << "I/O ERROR: zelk_tri_grad_sampler<T>::b_read()\n";
-    if (!std::isfinite(width))
-      std::cerr << "           smoothing width " << width << " is not finite\n";
-    else
-      std::cerr << "           unknown norm_method " << method << '\n';
-    vsl_detail::set_bad(bfs);
-  }
-  if (!bfs)
-  {
-    before.restore(*this);
+  std::ostringstream problem;
+  if (!std::isfinite(width))
+    problem << "smoothing width " << width << " is not finite";
+  else if (method != 1 && method != 2)
+    problem << "unknown norm_method " << method;
+  if (!before.accept(bfs, *this, "zelk_tri_grad_sampler<T>::b_read()", problem.str()))
     return;
-  }
   mod_pi_ = mod_pi;
   smoothing_width_ = width;
   norm_method_ = method;

@@ -117,10 +117,9 @@ class zelk_tri_grad_sampler : public zelk_region_sampler
   short version_no() const { return 4; }
 
  private:
-  //: Checks the points and planes, maps the points into image and gives the world steps (s, 0)
-  //  and (0, s) in image, dx and dy; returns the number of table entries.
-  std::size_t prepare(const fenk_image_2d_of<T>& image, const trov_points& points, const char* who, double dx[2],
-                      double dy[2]);
+  //: Both sampling paths (who names the path in messages).
+  template <bool Checked>
+  void sample_squares(double* v, const fenk_image& image, const trov_points& points, const char* who);
   //: sample1_checks on the sampled image, then the outside-image exception when no square read
   //  the image.
   void checked_on_image(double* v, const trov_points& points);

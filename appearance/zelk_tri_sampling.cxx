@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <vsl/vsl_binary_explicit_io.h>
+
 #include <fenk_transform_2d.h>
 #include <lirn_tri_vertices.h>
 #include <lirn_triangulation_warp.h>
@@ -237,6 +239,46 @@ void zelk_tri_base_settings::restore(zelk_region_sampler& s) const
   s.set_sample_interp(sample_interp_);
   s.set_warp_interp(warp_interp_);
   s.set_n_default_planes(n_default_planes_);
+}
+
+bool zelk_tri_base_settings::accept(vsl_b_istream& bfs, zelk_region_sampler& s, const char* who,
+                                    const std::string& problem) const
+{
+  if (!!bfs && !problem.empty())
+  {
+    std::cerr << "I/O ERROR: " << who << "\n           " << problem << '\n';
+    vsl_detail::set_bad(bfs);
+  }
+  if (!bfs)
+  {
+    restore(s);
+    return false;
+  }
+  return true;
+}
+
+bool zelk_tri_read_code(ozb_read_props_type& props, const char* key, std::initializer_list<const char*> words,
+                        const char* what, const char* first_line, int& code)
+{
+  const ozb_read_props_type::iterator it = props.find(key);
+  if (it == props.end())
+    return true;
+  const std::string value = it->second;
+  props.erase(it);
+  if (value.empty())
+    return true;
+  int c = 1;
+  for (const char* word : words)
+  {
+    if (value == word)
+    {
+      code = c;
+      return true;
+    }
+    ++c;
+  }
+  std::cerr << first_line << '\n' << "Unknown " << what << " \"" << value << "\"" << std::endl;
+  return false;
 }
 
 bool zelk_tri_read_triangles(ozb_read_props_type& props, zelk_region_sampler& s, const char* cls)

@@ -16,6 +16,7 @@
 // only, so that both paths give the same values wherever every read lies inside the image.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 
 class fenk_image;
 class fenk_transform_2d;
+class vsl_b_istream;
 class trov_points;
 class trov_points_2d;
 class zelk_region_sampler;
@@ -114,6 +116,13 @@ bool zelk_tri_image_window(const zelk_tri_box& box, double margin, unsigned ni, 
 void zelk_tri_scales(const trov_points& points, const zelk_triangles_to_sample& r, const fenk_transform_2d& w2i,
                      const char* name, double& s, double& k);
 
+//: The key's value in props as the code of one of the words (the first word gives 1, the next 2,
+//  and so on; exact comparison), then the key is removed. A key that is absent or empty changes
+//  nothing. Another value prints first_line, a line end, "Unknown <what> "<value>"" and a line
+//  end on std::cerr and gives false.
+bool zelk_tri_read_code(ozb_read_props_type& props, const char* key, std::initializer_list<const char*> words,
+                        const char* what, const char* first_line, int& code);
+
 //: The settings of the sampler base, kept while a derived record is read so that a record that
 //  fails leaves the sampler as it was.
 class zelk_tri_base_settings
@@ -121,6 +130,12 @@ class zelk_tri_base_settings
  public:
   explicit zelk_tri_base_settings(const zelk_region_sampler& s);
   void restore(zelk_region_sampler& s) const;
+
+  //: The end of reading a derived record whose fields have been read into temporaries: a field
+  //  the record may not hold (problem, when not empty) prints "I/O ERROR: <who>" and the problem
+  //  on std::cerr and puts the stream into its bad state. True when the fields may be taken;
+  //  otherwise the base settings of s are restored.
+  bool accept(vsl_b_istream& bfs, zelk_region_sampler& s, const char* who, const std::string& problem) const;
 
  private:
   int sample_interp_, warp_interp_;

@@ -29,25 +29,13 @@ namespace
 const double inf = std::numeric_limits<double>::infinity();
 const double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
-//: A house region with a sampler given by prototype; a flat triangle added to the house clears
-//  the region's all-inside flag, so that its sampler always checks.
+//: A house region with a sampler given by prototype (see zelk_make_house_region).
 struct family_region
 {
   zelk_triangles_to_sample region;
   family_region(const zelk_region_sampler& prototype, bool all_inside = true)
   {
-    region.set_sampler(prototype);
-    std::vector<vgl_point_2d<double>> ref = zelk_house();
-    std::vector<lirn_tri_vertices> tris = zelk_house_triangles();
-    if (!all_inside)
-    {
-      ref.push_back(vgl_point_2d<double>(10, 0));
-      tris.push_back(lirn_tri_vertices(0, 5, 1));
-    }
-    region.set_triangles(tris);
-    testing::internal::CaptureStdout();
-    region.setControlPts(zelk_pts(ref));
-    testing::internal::GetCapturedStdout();
+    zelk_make_house_region(region, prototype, all_inside);
   }
   zelk_region_sampler& sampler() { return *region.sampler(); }
   //: The region's control points under the similarity (s, theta, t).

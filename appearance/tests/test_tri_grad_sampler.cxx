@@ -27,24 +27,8 @@ namespace
 template <class T>
 using grad_region = zelk_house_region<zelk_tri_grad_sampler<T>>;
 
-//: Notes which path sample1 took.
 template <class T>
-class recording_grad : public zelk_tri_grad_sampler<T>
-{
- public:
-  std::string path;
-  void sample1_checks(double* v, const fenk_image& im, const trov_points& p) override
-  {
-    path = "checks";
-    zelk_tri_grad_sampler<T>::sample1_checks(v, im, p);
-  }
-  void sample1_nochecks(double* v, const fenk_image& im, const trov_points& p) override
-  {
-    path = "nochecks";
-    zelk_tri_grad_sampler<T>::sample1_nochecks(v, im, p);
-  }
-  zelk_region_sampler* clone() const override { return new recording_grad(*this); }
-};
+using recording_grad = zelk_recording_sampler<zelk_tri_grad_sampler<T>>;
 
 //: Values that vary in every direction without being linear (0..255).
 template <class T>
@@ -60,16 +44,9 @@ fenk_image_2d_of<T> textured_image(unsigned ni, unsigned nj, unsigned np = 1)
 
 template <class T>
 vnl_vector<double> sampled(zelk_tri_grad_sampler<T>& s, const fenk_image_2d_of<T>& im, const trov_points_2d& pts,
-                           int path = 0 /* 0 sample, 1 checks, 2 nochecks */)
+                           int path = 0)
 {
-  vnl_vector<double> v(s.vector_size(), -7.0);
-  if (path == 0)
-    s.sample(v, im, pts);
-  else if (path == 1)
-    s.sample1_checks(v.data_block(), im, pts);
-  else
-    s.sample1_nochecks(v.data_block(), im, pts);
-  return v;
+  return zelk_sample_by_path(s, im, pts, path);
 }
 
 void register_prototypes()
@@ -269,15 +246,9 @@ TEST(zelk_tri_grad_sampler, smoothing_never_writes_into_the_callers_image)
   // caller's size: the smoothed pixels must go to memory of the sampler's own, even just after a
   // call that read the caller's image itself.
   zelk_triangles_to_sample region;
-  region.set_sampler(zelk_tri_grad_sampler<float>());
-  std::vector<vgl_point_2d<double>> ref = zelk_house();
-  ref.push_back(vgl_point_2d<double>(10, 0));
-  std::vector<lirn_tri_vertices> tris = zelk_house_triangles();
-  tris.push_back(lirn_tri_vertices(0, 5, 1));
-  region.set_triangles(tris);
-  testing::internal::CaptureStdout();
-  region.setControlPts(zelk_pts(ref));
-  testing::internal::GetCapturedStdout();
+  zelk_make_house_region(region, zelk_tri_grad_sampler<float>(), false);
+  std::vector<vgl_point_2d<double>> ref;
+  static_cast<const trov_points_2d&>(region.controlPts()).get_vgl_points(ref);
   ASSERT_FALSE(region.all_inside());
   auto& s = *static_cast<zelk_tri_grad_sampler<float>*>(region.sampler());
 

@@ -46,37 +46,14 @@ const auto pose_point = zelk_pose_point;
 template <class T, class S = zelk_triangle_sampler<T>>
 using house_region = zelk_house_region<S>;
 
-//: A sampler that notes which path sample1 took.
 template <class T>
-class recording_sampler : public zelk_triangle_sampler<T>
-{
- public:
-  std::string path;
-  void sample1_checks(double* v, const fenk_image& im, const trov_points& p) override
-  {
-    path = "checks";
-    zelk_triangle_sampler<T>::sample1_checks(v, im, p);
-  }
-  void sample1_nochecks(double* v, const fenk_image& im, const trov_points& p) override
-  {
-    path = "nochecks";
-    zelk_triangle_sampler<T>::sample1_nochecks(v, im, p);
-  }
-  zelk_region_sampler* clone() const override { return new recording_sampler(*this); }
-};
+using recording_sampler = zelk_recording_sampler<zelk_triangle_sampler<T>>;
 
 template <class T>
 vnl_vector<double> run(zelk_triangle_sampler<T>& s, const fenk_image_2d_of<T>& im, const trov_points_2d& pts,
                        int path /* 0 sample1, 1 checks, 2 nochecks */)
 {
-  vnl_vector<double> v(s.vector_size(), -7.0);
-  if (path == 0)
-    s.sample(v, im, pts);
-  else if (path == 1)
-    s.sample1_checks(v.data_block(), im, pts);
-  else
-    s.sample1_nochecks(v.data_block(), im, pts);
-  return v;
+  return zelk_sample_by_path(s, im, pts, path);
 }
 
 void register_prototypes()
@@ -256,21 +233,11 @@ TEST(zelk_triangle_sampler, a_region_that_misses_the_image_throws_the_outside_im
     for (bool all_inside : {true, false})
     {
       zelk_triangles_to_sample region;
-      region.set_sampler(zelk_triangle_sampler<float>());
-      region.sampler()->set_sample_interp(c.interp);
-      // A flat triangle cannot be used, which clears the region's all-inside flag: the sampler
-      // then always takes the checked path.
-      std::vector<vgl_point_2d<double>> ref = house;
-      std::vector<lirn_tri_vertices> tris = house_triangles;
-      if (!all_inside)
-      {
-        ref.push_back(vgl_point_2d<double>(10, 0));
-        tris.push_back(lirn_tri_vertices(0, 5, 1));
-      }
-      region.set_triangles(tris);
-      testing::internal::CaptureStdout();
-      region.setControlPts(zelk_pts(ref));
-      testing::internal::GetCapturedStdout();
+      zelk_triangle_sampler<float> prototype;
+      prototype.set_sample_interp(c.interp);
+      zelk_make_house_region(region, prototype, all_inside);
+      std::vector<vgl_point_2d<double>> ref;
+      static_cast<const trov_points_2d&>(region.controlPts()).get_vgl_points(ref);
       ASSERT_EQ(region.all_inside(), all_inside);
       std::vector<vgl_point_2d<double>> p = ref;
       for (vgl_point_2d<double>& q : p)

@@ -44,24 +44,6 @@ long allocations_in(F f)
   return n_allocs;
 }
 
-//: r becomes a house region (all samples inside their triangles, or not) with a sampler like
-//  prototype.
-void make_region(zelk_triangles_to_sample& r, const zelk_region_sampler& prototype, bool all_inside)
-{
-  r.set_sampler(prototype);
-  std::vector<vgl_point_2d<double>> ref = zelk_house();
-  std::vector<lirn_tri_vertices> tris = zelk_house_triangles();
-  if (!all_inside)
-  {
-    ref.push_back(vgl_point_2d<double>(10, 0));
-    tris.push_back(lirn_tri_vertices(0, 5, 1));
-  }
-  r.set_triangles(tris);
-  testing::internal::CaptureStdout();
-  r.setControlPts(zelk_pts(ref));
-  testing::internal::GetCapturedStdout();
-}
-
 //: The region's control points rotated by theta and moved by (tx, ty), at scale 1.1.
 trov_points_2d moved(const zelk_triangles_to_sample& r, double tx, double ty, double theta)
 {
@@ -94,7 +76,7 @@ TEST(zelk_sampler_alloc, sampling_again_at_the_same_window_size_allocates_nothin
     for (bool all_inside : {true, false})
     {
       zelk_triangles_to_sample r;
-      make_region(r, *prototype, all_inside);
+      zelk_make_house_region(r, *prototype, all_inside);
       zelk_region_sampler& s = *r.sampler();
       const fenk_image& image = s.is_a().find("vxl_byte") != std::string::npos
                                     ? static_cast<const fenk_image&>(bytes)

@@ -4,7 +4,10 @@
 // function of position, shared by the tests of the triangle-family samplers.
 
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <vgl/vgl_point_2d.h>
 
@@ -76,6 +79,60 @@ struct zelk_house_region
     region.setControlPts(zelk_pts(zelk_house()));
   }
   S& sampler() { return *static_cast<S*>(region.sampler()); }
+};
+
+//: r becomes a house region with a sampler like prototype. Unless all_inside, a flat triangle
+//  added to the house (which cannot be used) clears the region's all-inside flag, so that its
+//  sampler always takes the checked path.
+inline void zelk_make_house_region(zelk_triangles_to_sample& r, const zelk_region_sampler& prototype,
+                                   bool all_inside = true)
+{
+  r.set_sampler(prototype);
+  std::vector<vgl_point_2d<double>> ref = zelk_house();
+  std::vector<lirn_tri_vertices> tris = zelk_house_triangles();
+  if (!all_inside)
+  {
+    ref.push_back(vgl_point_2d<double>(10, 0));
+    tris.push_back(lirn_tri_vertices(0, 5, 1));
+  }
+  r.set_triangles(tris);
+  testing::internal::CaptureStdout();  // the region's notice of the pixel outside its triangles
+  r.setControlPts(zelk_pts(ref));
+  testing::internal::GetCapturedStdout();
+}
+
+//: The texture of im at pts through sample (path 0), sample1_checks (1) or sample1_nochecks (2)
+//  of a triangle-family sampler s; elements a path leaves alone stay -7.
+template <class S, class I>
+vnl_vector<double> zelk_sample_by_path(S& s, const I& im, const trov_points_2d& pts, int path = 0)
+{
+  vnl_vector<double> v(s.vector_size(), -7.0);
+  if (path == 0)
+    s.sample(v, im, pts);
+  else if (path == 1)
+    s.sample1_checks(v.data_block(), im, pts);
+  else
+    s.sample1_nochecks(v.data_block(), im, pts);
+  return v;
+}
+
+//: A sampler of class S that notes which path sample1 took.
+template <class S>
+class zelk_recording_sampler : public S
+{
+ public:
+  std::string path;
+  void sample1_checks(double* v, const fenk_image& im, const trov_points& p) override
+  {
+    path = "checks";
+    S::sample1_checks(v, im, p);
+  }
+  void sample1_nochecks(double* v, const fenk_image& im, const trov_points& p) override
+  {
+    path = "nochecks";
+    S::sample1_nochecks(v, im, p);
+  }
+  zelk_region_sampler* clone() const override { return new zelk_recording_sampler(*this); }
 };
 
 #endif // zelk_house_h_
