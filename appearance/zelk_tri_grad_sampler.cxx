@@ -189,7 +189,8 @@ void zelk_tri_grad_sampler<T>::sample1(double* v, const fenk_image& image, const
   const vil_image_view<T>& sv = sampled_.image();
   zelk_tri_box box;
   if (zelk_tri_mapped_box(points, sampled_.world_to_image(), box) &&
-      zelk_tri_margins_allow(box, sv.ni(), sv.nj(), 1.0) && zelk_tri_reads_inside(box, reach_x, reach_y, sv.ni(), sv.nj()))
+      zelk_tri_margins_allow(box, sv.ni(), sv.nj(), 1.0) &&
+      zelk_tri_reads_inside(box, reach_x, reach_y, sv.ni(), sv.nj()))
     sample1_nochecks(v, sampled_, points);
   else
     checked_on_image(v, points);

@@ -18,7 +18,10 @@ struct setup : bench_disc
     s.set_sample_interp(interp);
     return s;
   }
-  zelk_triangle_sampler<vxl_byte>& sampler() { return *static_cast<zelk_triangle_sampler<vxl_byte>*>(region.sampler()); }
+  zelk_triangle_sampler<vxl_byte>& sampler()
+  {
+    return *static_cast<zelk_triangle_sampler<vxl_byte>*>(region.sampler());
+  }
 };
 
 // path: 0 through sample (which picks the unchecked path here), 1 the checked path.

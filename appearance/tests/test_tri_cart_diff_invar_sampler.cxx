@@ -269,7 +269,8 @@ TEST(zelk_tri_cart_diff_invar_sampler, records)
   // short 3, the base record (short 2, ints 1 and 1, unsigned 3), int 2, double 0.75.
   const std::string rec = zelk_bytes({0x83, 0x82, 0x81, 0x81, 0x83, 0x82}) + zelk_double_bytes(0.75);
   EXPECT_EQ(zelk_record_bytes([&](vsl_b_ostream& os) { s.b_write(os); }), rec);
-  for (const std::string name : {"zelk_tri_cart_diff_invar_sampler<vxl_byte>", "zelk_tri_cart_diff_invar_sampler<float>"})
+  for (const std::string name :
+       {"zelk_tri_cart_diff_invar_sampler<vxl_byte>", "zelk_tri_cart_diff_invar_sampler<float>"})
   {
     std::istringstream iss(zelk_stream_with(zelk_string_bytes(name) + rec));
     vsl_b_istream is(&iss);
@@ -335,9 +336,11 @@ TEST(zelk_tri_cart_diff_invar_sampler, property_block_keys_and_summaries)
       {"{\n norm_method: CDF\n smoothing_width: 2\n}\n", false, 1, 1.0,
        "ERROR zelk_tri_cart_diff_invar_sampler<T>::init_from_stream\nUnknown norm_type \"CDF\"\n"},
       {"{\n smoothing_width: 2\n tri_filepath: none.tri\n}\n", false, 1, 2.0,
-       "ERROR: zelk_tri_cart_diff_invar_sampler<T>::init_from_stream :\nCan't read triangulation file \"none.tri\"\n\n"},
+       "ERROR: zelk_tri_cart_diff_invar_sampler<T>::init_from_stream :\n"
+       "Can't read triangulation file \"none.tri\"\n\n"},
       {"{\n mod_pi: 1\n}\n", false, 1, 1.0,
-       "ERROR: zelk_tri_cart_diff_invar_sampler<T>::init_from_stream :\nSome unknown property labels in  description \n"},
+       "ERROR: zelk_tri_cart_diff_invar_sampler<T>::init_from_stream :\n"
+       "Some unknown property labels in  description \n"},
   };
   for (const auto& c : cases)
   {

@@ -71,7 +71,8 @@ struct images
 {
   fenk_image_2d_of<vxl_byte> bytes;
   fenk_image_2d_of<float> floats;
-  images(unsigned ni, unsigned nj) : bytes(zelk_linear_image<vxl_byte>(ni, nj)), floats(zelk_linear_image<float>(ni, nj))
+  images(unsigned ni, unsigned nj)
+    : bytes(zelk_linear_image<vxl_byte>(ni, nj)), floats(zelk_linear_image<float>(ni, nj))
   {
   }
   const fenk_image& of(const family_member& m) const
@@ -118,7 +119,10 @@ TEST(zelk_tri_family, degenerate_geometry_throws_the_degeneracy_exception)
       {
         std::size_t element;
         double value;
-      } spoilt[] = {{0, not_a_number}, {7, not_a_number}, {3, inf}, {std::size_t(r.region.controlPts().n_points()) + 2, -inf}};
+      } spoilt[] = {{0, not_a_number},
+                    {7, not_a_number},
+                    {3, inf},
+                    {std::size_t(r.region.controlPts().n_points()) + 2, -inf}};
       for (const auto& c : spoilt)
       {
         trov_points_2d p = good;
@@ -209,7 +213,8 @@ TEST(zelk_tri_family, clones_own_their_images)
 
   zelk_house_region<zelk_tri_feature_sampler<float>> f;
   f.sampler().sample(v, im.floats, zelk_posed_house(1.0, 0.0, 40, 30));
-  std::unique_ptr<zelk_tri_feature_sampler<float>> fc(static_cast<zelk_tri_feature_sampler<float>*>(f.sampler().clone()));
+  std::unique_ptr<zelk_tri_feature_sampler<float>> fc(
+      static_cast<zelk_tri_feature_sampler<float>*>(f.sampler().clone()));
   ASSERT_GT(fc->feature_image().image().size(), 0u);
   EXPECT_NE(fc->feature_image().image().top_left_ptr(), f.sampler().feature_image().image().top_left_ptr());
 
@@ -231,7 +236,8 @@ TEST(zelk_tri_family, sub_sampling_is_not_provided)
     testing::internal::CaptureStderr();
     r.sampler().subSample1(v.data_block(), std::vector<int>{0, 1, 2}, im.of(m), r.points(1.0, 40, 30));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              r.sampler().is_a().substr(0, r.sampler().is_a().find('<')) + "<T>::subSample1() Not implemented. Sorry.\n");
+              r.sampler().is_a().substr(0, r.sampler().is_a().find('<')) +
+                  "<T>::subSample1() Not implemented. Sorry.\n");
     EXPECT_EQ(v, vnl_vector<double>(3, 7.0));
   }
 }
