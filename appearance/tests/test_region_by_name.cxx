@@ -22,8 +22,17 @@ namespace
 {
 //: The sampler names of the list, in lookup order.
 const std::vector<std::string> listed_names = {
-    "zelk_points_sampler_byte", "zelk_triangle_sampler<vxl_byte>", "zelk_triangle_sampler<float>",
-    "zelk_merged_sampler",      "zelk_random_sampler",
+    "zelk_points_sampler_byte",
+    "zelk_triangle_sampler<vxl_byte>",
+    "zelk_triangle_sampler<float>",
+    "zelk_tri_grad_sampler<vxl_byte>",
+    "zelk_tri_grad_sampler<float>",
+    "zelk_tri_feature_sampler<vxl_byte>",
+    "zelk_tri_feature_sampler<float>",
+    "zelk_tri_cart_diff_invar_sampler<vxl_byte>",
+    "zelk_tri_cart_diff_invar_sampler<float>",
+    "zelk_merged_sampler",
+    "zelk_random_sampler",
 };
 
 std::string not_found_warning(const std::string& name, const std::vector<std::string>& names)
@@ -80,6 +89,12 @@ TEST(zelk_region_by_name, every_listed_name_creates_its_region_and_sampler)
       {"zelk_points_sampler_byte {\n  n_default_planes: 3\n}\n", "zelk_points_to_sample"},
       {"zelk_triangle_sampler<vxl_byte> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
       {"zelk_triangle_sampler<float> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_grad_sampler<vxl_byte> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_grad_sampler<float> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_feature_sampler<vxl_byte> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_feature_sampler<float> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_cart_diff_invar_sampler<vxl_byte> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_cart_diff_invar_sampler<float> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
       {"zelk_merged_sampler { }", "zelk_triangles_to_sample"},
       {"  \n zelk_random_sampler\n{\n  n_samples: 3\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
   };

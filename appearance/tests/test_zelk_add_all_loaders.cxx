@@ -130,11 +130,15 @@ TEST(zelk_add_all_loaders, each_call_adds_one_prototype_of_every_sampler_class)
   const std::vector<zelk_region_sampler*>& prototypes = vsl_binary_loader<zelk_region_sampler>::instance().object();
   const std::size_t before = prototypes.size();
   zelk_add_all_loaders();
-  ASSERT_EQ(prototypes.size() - before, 6u);
   std::vector<std::string> names;
   for (std::size_t i = before; i < prototypes.size(); ++i)
     names.push_back(prototypes[i]->is_a());
-  EXPECT_EQ(names, (std::vector<std::string>{"zelk_triangle_sampler<vxl_byte>", "zelk_triangle_sampler<float>",
-                                             "zelk_merged_sampler", "zelk_random_sampler",
-                                             "zelk_triangle_sampler_byte", "zelk_triangle_sampler_float"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"zelk_triangle_sampler<vxl_byte>", "zelk_triangle_sampler<float>",
+                                      "zelk_tri_grad_sampler<vxl_byte>", "zelk_tri_grad_sampler<float>",
+                                      "zelk_tri_cart_diff_invar_sampler<vxl_byte>",
+                                      "zelk_tri_cart_diff_invar_sampler<float>", "zelk_tri_feature_sampler<vxl_byte>",
+                                      "zelk_tri_feature_sampler<float>", "zelk_merged_sampler", "zelk_random_sampler",
+                                      "zelk_triangle_sampler_byte", "zelk_triangle_sampler_float",
+                                      "zelk_tri_grad_sampler_byte", "zelk_tri_grad_sampler_float"}));
 }

@@ -3,6 +3,7 @@
 // stored example set against their stored reference.
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,57 @@ TEST(orvane_command_line, examples_that_cannot_be_processed_are_reported_and_the
     {
       const std::string name = example_name(k, suffix);
       if (k >= 1 && k <= 3)
+        EXPECT_FALSE(std::filesystem::exists(set + "/out/" + name)) << name;
+      else
+        EXPECT_EQ(read_file(set + "/out/" + name), reference_file(name)) << name;
+    }
+}
+
+TEST(orvane_command_line, examples_whose_region_misses_their_image_are_reported_and_the_others_written)
+{
+  // The images are 200 x 150. Example 2's points move wholly off its image, example 4's just
+  // beyond its bottom edge: sampling them reads nothing of the image, which is a failure, not a
+  // texture of zeros.
+  const std::string set = fresh_set("off_image");
+  const auto move = [&](int k, double dx, double dy) {
+    const std::string path = set + "/points/" + example_name(k, ".pts");
+    std::istringstream in(read_file(path));
+    std::string line, moved;
+    bool inside = false;
+    while (std::getline(in, line))
+    {
+      if (line == "}")
+        inside = false;
+      if (inside)
+      {
+        std::istringstream xy(line);
+        double x = 0, y = 0;
+        ASSERT_TRUE(xy >> x >> y) << line;
+        line = std::to_string(x + dx) + " " + std::to_string(y + dy);
+      }
+      if (line == "{")
+        inside = true;
+      moved += line + "\n";
+    }
+    write_file(path, moved);
+  };
+  move(2, 1000.0, 0.0);
+  move(4, 0.0, 300.0);
+
+  const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, listing());
+  for (int k : {2, 4})
+    EXPECT_EQ(count_lines(r.err, "Unable to process example " + example_name(k, ".pts") +
+                                     " : zelk_triangle_sampler<>: Sampling completely outside image."),
+              1)
+        << r.err;
+  EXPECT_EQ(count_lines(r.err, "2 of 6 examples could not be processed."), 1) << r.err;
+  for (int k = 0; k < n_examples; ++k)
+    for (const char* suffix : suffixes)
+    {
+      const std::string name = example_name(k, suffix);
+      if (k == 2 || k == 4)
         EXPECT_FALSE(std::filesystem::exists(set + "/out/" + name)) << name;
       else
         EXPECT_EQ(read_file(set + "/out/" + name), reference_file(name)) << name;
