@@ -373,7 +373,7 @@ template <class T>
 void zelk_tri_feature_sampler<T>::b_read(vsl_b_istream& bfs)
 {
   short version = 0;
-  if (!vsl_detail::read_version(bfs, version, 3, "zelk_tri_feature_sampler<T>::b_read()"))
+  if (!vsl_detail::read_class_version(bfs, version, 3, "zelk_tri_feature_sampler<T>::b_read() "))
     return;
   const zelk_tri_base_settings before(*this);
   int calc = 3, method = 1;

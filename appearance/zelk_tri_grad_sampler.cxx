@@ -349,7 +349,7 @@ template <class T>
 void zelk_tri_grad_sampler<T>::b_read(vsl_b_istream& bfs)
 {
   short version = 0;
-  if (!vsl_detail::read_version(bfs, version, 4, "zelk_tri_grad_sampler<T>::b_read()"))
+  if (!vsl_detail::read_class_version(bfs, version, 4, "zelk_tri_grad_sampler<T>::b_read() "))
     return;
   const zelk_tri_base_settings before(*this);
   bool mod_pi = false;

@@ -257,8 +257,7 @@ TEST(zelk_tri_family, unknown_record_versions_are_bad_streams)
       s->b_read(is);
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_FALSE(is) << s->is_a() << " version " << version;
-      EXPECT_EQ(err, "I/O ERROR: " + m.name + "<T>::b_read()\n           Unknown version number " +
-                         std::to_string(version) + "\n");
+      EXPECT_EQ(err, m.name + "<T>::b_read() Unexpected version number " + std::to_string(version) + "\n");
       EXPECT_EQ(s->warp_interp(), 0);
       EXPECT_EQ(s->sample_interp(), 1);
       std::ostringstream after;
