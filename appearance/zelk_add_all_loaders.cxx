@@ -15,6 +15,9 @@
 #include "zelk_random_sampler.h"
 #include "zelk_rkernel_zero_high.h"
 #include "zelk_stretch_vector_range.h"
+#include "zelk_tri_cart_diff_invar_sampler.h"
+#include "zelk_tri_feature_sampler.h"
+#include "zelk_tri_grad_sampler.h"
 #include "zelk_triangle_sampler.h"
 #include "zelk_triangles_to_sample.h"
 
@@ -40,6 +43,12 @@ void zelk_add_all_loaders()
   vsl_add_to_binary_loader(zelk_stretch_vector_range());
   vsl_add_to_binary_loader(zelk_triangle_sampler<vxl_byte>());
   vsl_add_to_binary_loader(zelk_triangle_sampler<float>());
+  vsl_add_to_binary_loader(zelk_tri_grad_sampler<vxl_byte>());
+  vsl_add_to_binary_loader(zelk_tri_grad_sampler<float>());
+  vsl_add_to_binary_loader(zelk_tri_cart_diff_invar_sampler<vxl_byte>());
+  vsl_add_to_binary_loader(zelk_tri_cart_diff_invar_sampler<float>());
+  vsl_add_to_binary_loader(zelk_tri_feature_sampler<vxl_byte>());
+  vsl_add_to_binary_loader(zelk_tri_feature_sampler<float>());
   vsl_add_to_binary_loader(zelk_merged_sampler());
   vsl_add_to_binary_loader(zelk_random_sampler());
   vsl_add_to_binary_loader(zelk_triangles_to_sample());
@@ -48,18 +57,20 @@ void zelk_add_all_loaders()
   vsl_add_to_binary_loader(zelk_rkernel_zero_high());
   vsl_add_to_binary_loader(zelk_triangle_sampler_byte());
   vsl_add_to_binary_loader(zelk_triangle_sampler_float());
+  vsl_add_to_binary_loader(zelk_tri_grad_sampler_byte());
+  vsl_add_to_binary_loader(zelk_tri_grad_sampler_float());
 
   // Regions created by sampler name, in lookup order.
   add_region_prototype<zelk_profiles_to_sample, zelk_profile_set_sampler>();
   add_region_prototype<zelk_points_to_sample, zelk_points_sampler_byte>();
   add_region_prototype<zelk_triangles_to_sample, zelk_triangle_sampler<vxl_byte>>();
   add_region_prototype<zelk_triangles_to_sample, zelk_triangle_sampler<float>>();
-  // (triangles region with the gradient sampler, byte)
-  // (triangles region with the gradient sampler, float)
-  // (triangles region with the feature sampler, byte)
-  // (triangles region with the feature sampler, float)
-  // (triangles region with the differential-invariant sampler, byte)
-  // (triangles region with the differential-invariant sampler, float)
+  add_region_prototype<zelk_triangles_to_sample, zelk_tri_grad_sampler<vxl_byte>>();
+  add_region_prototype<zelk_triangles_to_sample, zelk_tri_grad_sampler<float>>();
+  add_region_prototype<zelk_triangles_to_sample, zelk_tri_feature_sampler<vxl_byte>>();
+  add_region_prototype<zelk_triangles_to_sample, zelk_tri_feature_sampler<float>>();
+  add_region_prototype<zelk_triangles_to_sample, zelk_tri_cart_diff_invar_sampler<vxl_byte>>();
+  add_region_prototype<zelk_triangles_to_sample, zelk_tri_cart_diff_invar_sampler<float>>();
   add_region_prototype<zelk_triangles_to_sample, zelk_merged_sampler>();
   add_region_prototype<zelk_triangles_to_sample, zelk_random_sampler>();
 }

@@ -257,5 +257,5 @@ void zelk_points_sampler_byte::b_write(vsl_b_ostream& bfs) const
 
 void zelk_points_sampler_byte::b_read(vsl_b_istream& bfs)
 {
-  trov_read_version_or_fail(bfs, "zelk_points_sampler_byte::b_read() ", 1);
+  trov_read_version(bfs, "zelk_points_sampler_byte::b_read() ", 1);
 }

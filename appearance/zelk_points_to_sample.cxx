@@ -78,7 +78,7 @@ void zelk_points_to_sample::b_write(vsl_b_ostream& bfs) const
 
 void zelk_points_to_sample::b_read(vsl_b_istream& bfs)
 {
-  const short version = trov_read_version_or_fail(bfs, "zelk_points_to_sample::b_read() ", 2);
+  const short version = trov_read_version(bfs, "zelk_points_to_sample::b_read() ", 2);
   if (version == 0)
     return;
 

@@ -666,7 +666,7 @@ void zelk_profile_set_sampler::b_write(vsl_b_ostream& bfs) const
 
 void zelk_profile_set_sampler::b_read(vsl_b_istream& bfs)
 {
-  const short version = trov_read_version_or_fail(bfs, "zelk_profile_set_sampler::b_read() ", 4);
+  const short version = trov_read_version(bfs, "zelk_profile_set_sampler::b_read() ", 4);
   if (version == 0)
     return;
   if (version == 1)

@@ -200,7 +200,7 @@ void zelk_profiles_to_sample::b_write(vsl_b_ostream& bfs) const
 
 void zelk_profiles_to_sample::b_read(vsl_b_istream& bfs)
 {
-  const short version = trov_read_version_or_fail(bfs, "zelk_profiles_to_sample::b_read() ", 3);
+  const short version = trov_read_version(bfs, "zelk_profiles_to_sample::b_read() ", 3);
   if (version == 0)
     return;
 

@@ -84,9 +84,9 @@ class zelk_region_sampler
 
   //: Reads the base record (versions 1 and 2; version 1 has no plane count and sets 1 plane).
   //  Leaves the region reference alone. An unknown version prints
-  //  "zelk_region_sampler::b_read() Unexpected version number N" and aborts; a plane count above
-  //  max_default_planes or a truncated record puts the stream into its bad state with an
-  //  "I/O ERROR: " message and leaves the sampler as it was.
+  //  "zelk_region_sampler::b_read() Unexpected version number N" and puts the stream into its bad
+  //  state; a plane count above max_default_planes or a truncated record puts the stream into its
+  //  bad state with an "I/O ERROR: " message and leaves the sampler as it was.
   virtual void b_read(vsl_b_istream& bfs) = 0;
 
   //: Configuration from a property block read from is; props (the caller's extra properties)

@@ -67,8 +67,8 @@ class zelk_region_to_sample
   virtual void b_write(vsl_b_ostream& bfs) const = 0;
 
   //: Reads the base record. An unknown version prints "zelk_region_to_sample::b_read()
-  //  Unexpected version number N" and aborts. A record that fails to read leaves the region as
-  //  it was (the stream is then bad or failed).
+  //  Unexpected version number N" and puts the stream into its bad state. A record that fails to
+  //  read leaves the region as it was (the stream is then bad or failed).
   virtual void b_read(vsl_b_istream& bfs) = 0;
 
   // ---- non-virtual ----

@@ -116,7 +116,7 @@ void trov_2d_grid_sampler_of<T>::b_write(vsl_b_ostream& bfs) const
 template <class T>
 void trov_2d_grid_sampler_of<T>::b_read(vsl_b_istream& bfs)
 {
-  trov_read_version_or_fail(bfs, "trov_2d_grid_sampler_of<T>::b_read() ");
+  trov_read_version(bfs, "trov_2d_grid_sampler_of<T>::b_read() ");
 }
 
 template class trov_2d_grid_sampler_of<vxl_byte>;

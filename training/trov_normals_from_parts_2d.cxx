@@ -196,7 +196,7 @@ void trov_normals_from_parts_2d::b_write(vsl_b_ostream& bfs) const
 
 void trov_normals_from_parts_2d::b_read(vsl_b_istream& bfs)
 {
-  const short version = trov_read_version_or_fail(bfs, "trov_normals_from_parts_2d::b_read() ", 2);
+  const short version = trov_read_version(bfs, "trov_normals_from_parts_2d::b_read() ", 2);
   if (version == 0)
     return;
   std::vector<int> prev, next;

@@ -125,7 +125,7 @@ void trov_profile_sampler_2d<T>::b_write(vsl_b_ostream& bfs) const
 template <class T>
 void trov_profile_sampler_2d<T>::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_read_version_or_fail(bfs, "trov_profile_sampler_2d<T>::b_read() "))
+  if (!trov_read_version(bfs, "trov_profile_sampler_2d<T>::b_read() "))
     return;
   int w = 0;
   vnl_vector<double> weights;

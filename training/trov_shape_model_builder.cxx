@@ -338,7 +338,7 @@ void trov_shape_model_builder::b_write(vsl_b_ostream& bfs) const
 
 void trov_shape_model_builder::b_read(vsl_b_istream& bfs)
 {
-  if (!trov_read_version_or_fail(bfs, "trov_shape_model_builder::b_read() "))
+  if (!trov_read_version(bfs, "trov_shape_model_builder::b_read() "))
     return;
 
   // Read into temporaries; the builder changes only when the whole record is sound.

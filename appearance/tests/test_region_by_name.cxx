@@ -17,24 +17,12 @@
 #include "../zelk_triangle_sampler.h"
 #include "../zelk_triangles_to_sample.h"
 #include "zelk_named_test_util.h"
+#include "zelk_registration_table.h"
 
 namespace
 {
 //: The sampler names of the list, in lookup order.
-const std::vector<std::string> listed_names = {
-    "zelk_profile_set_sampler",
-    "zelk_points_sampler_byte",
-    "zelk_triangle_sampler<vxl_byte>",
-    "zelk_triangle_sampler<float>",
-    // gradient sampler for bytes: added with its class
-    // gradient sampler for floats: added with its class
-    // feature sampler for bytes: added with its class
-    // feature sampler for floats: added with its class
-    // differential-invariant sampler for bytes: added with its class
-    // differential-invariant sampler for floats: added with its class
-    "zelk_merged_sampler",
-    "zelk_random_sampler",
-};
+const std::vector<std::string> listed_names = zelk_region_entry_samplers();
 
 std::string not_found_warning(const std::string& name, const std::vector<std::string>& names)
 {
@@ -93,6 +81,12 @@ TEST(zelk_region_by_name, every_listed_name_creates_its_region_and_sampler)
       {"zelk_points_sampler_byte {\n  n_default_planes: 3\n}\n", "zelk_points_to_sample"},
       {"zelk_triangle_sampler<vxl_byte> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
       {"zelk_triangle_sampler<float> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_grad_sampler<vxl_byte> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_grad_sampler<float> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_feature_sampler<vxl_byte> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_feature_sampler<float> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_cart_diff_invar_sampler<vxl_byte> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
+      {"zelk_tri_cart_diff_invar_sampler<float> {\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
       {"zelk_merged_sampler { }", "zelk_triangles_to_sample"},
       {"  \n zelk_random_sampler\n{\n  n_samples: 3\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
   };

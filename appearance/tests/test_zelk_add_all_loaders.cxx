@@ -2,7 +2,6 @@
 // loaders of their bases, under the current and the older class names; a class that is not
 // registered cannot be read.
 #include <cstddef>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -29,88 +28,23 @@
 #include <zelk_triangle_sampler.h>
 #include <zelk_vector_normaliser.h>
 
+#include "zelk_registration_table.h"
+
 namespace
 {
-//: Every class the registration adds, in its order, with the base whose loader receives it.
-const std::pair<const char*, const char*> registered[] = {
-    {"trov_app_model_base", "zelk_app_model"},
-    {"trov_app_model_instance_base", "zelk_app_model_instance"},
-    {"trov_ami_level_changer", "zelk_app_model_level_changer"},
-    // first shape-weight calculator: added with its class
-    // second shape-weight calculator: added with its class
-    {"zelk_vector_normaliser", "zelk_crop_vector_range"},
-    {"trov_mr_app_model_base", "zelk_mr_app_model"},
-    // multi-resolution appearance model builder: added with its class
-    {"zelk_vector_normaliser", "zelk_stretch_vector_range"},
-    {"zelk_region_sampler", "zelk_triangle_sampler<vxl_byte>"},
-    {"zelk_region_sampler", "zelk_triangle_sampler<float>"},
-    // gradient sampler for bytes: added with its class
-    // gradient sampler for floats: added with its class
-    // differential-invariant sampler for bytes: added with its class
-    // differential-invariant sampler for floats: added with its class
-    // feature sampler for bytes: added with its class
-    // feature sampler for floats: added with its class
-    {"zelk_region_sampler", "zelk_merged_sampler"},
-    {"zelk_region_sampler", "zelk_random_sampler"},
-    {"zelk_region_to_sample", "zelk_triangles_to_sample"},
-    {"zelk_region_sampler", "zelk_profile_set_sampler"},
-    {"zelk_region_to_sample", "zelk_profiles_to_sample"},
-    {"zelk_robust_kernel", "zelk_rkernel_zero_high"},
-    {"zelk_region_sampler", "zelk_triangle_sampler_byte"},
-    {"zelk_region_sampler", "zelk_triangle_sampler_float"},
-    // gradient sampler for bytes under its older name: added with its class
-    // gradient sampler for floats under its older name: added with its class
-};
-
-//: The regions created by sampler name that the registration appends: region and sampler class.
-const std::vector<std::pair<std::string, std::string>> region_entries = {
-    {"zelk_profiles_to_sample", "zelk_profile_set_sampler"},
-    {"zelk_points_to_sample", "zelk_points_sampler_byte"},
-    {"zelk_triangles_to_sample", "zelk_triangle_sampler<vxl_byte>"},
-    {"zelk_triangles_to_sample", "zelk_triangle_sampler<float>"},
-    // triangles region with the gradient sampler for bytes: added with its class
-    // triangles region with the gradient sampler for floats: added with its class
-    // triangles region with the feature sampler for bytes: added with its class
-    // triangles region with the feature sampler for floats: added with its class
-    // triangles region with the differential-invariant sampler for bytes: added with its class
-    // triangles region with the differential-invariant sampler for floats: added with its class
-    {"zelk_triangles_to_sample", "zelk_merged_sampler"},
-    {"zelk_triangles_to_sample", "zelk_random_sampler"},
-};
-
-//: The loader of one base: its prototype count, and the class names from a position on.
-struct loader_probe
-{
-  std::function<std::size_t()> count;
-  std::function<std::vector<std::string>(std::size_t)> names;
-};
-
-template <class Base>
-loader_probe probe()
-{
-  return {[] { return vsl_binary_loader<Base>::instance().object().size(); },
-          [](std::size_t first) {
-            std::vector<std::string> names;
-            const std::vector<Base*>& all = vsl_binary_loader<Base>::instance().object();
-            for (std::size_t i = first; i < all.size(); ++i)
-              names.push_back(all[i]->is_a());
-            return names;
-          }};
-}
-
 //: Every loader that receives prototypes of the appearance library.
-std::map<std::string, loader_probe> appearance_loaders()
+std::map<std::string, zelk_loader_probe> appearance_loaders()
 {
-  return {{"trov_app_model_base", probe<trov_app_model_base>()},
-          {"trov_app_model_instance_base", probe<trov_app_model_instance_base>()},
-          {"trov_ami_level_changer", probe<trov_ami_level_changer>()},
+  return {{"trov_app_model_base", zelk_probe<trov_app_model_base>()},
+          {"trov_app_model_instance_base", zelk_probe<trov_app_model_instance_base>()},
+          {"trov_ami_level_changer", zelk_probe<trov_ami_level_changer>()},
           // shape-weight calculators: added with their class
-          {"zelk_vector_normaliser", probe<zelk_vector_normaliser>()},
-          {"trov_mr_app_model_base", probe<trov_mr_app_model_base>()},
-          {"trov_mram_builder_base", probe<trov_mram_builder_base>()},
-          {"zelk_region_sampler", probe<zelk_region_sampler>()},
-          {"zelk_region_to_sample", probe<zelk_region_to_sample>()},
-          {"zelk_robust_kernel", probe<zelk_robust_kernel>()}};
+          {"zelk_vector_normaliser", zelk_probe<zelk_vector_normaliser>()},
+          {"trov_mr_app_model_base", zelk_probe<trov_mr_app_model_base>()},
+          {"trov_mram_builder_base", zelk_probe<trov_mram_builder_base>()},
+          {"zelk_region_sampler", zelk_probe<zelk_region_sampler>()},
+          {"zelk_region_to_sample", zelk_probe<zelk_region_to_sample>()},
+          {"zelk_robust_kernel", zelk_probe<zelk_robust_kernel>()}};
 }
 
 //: A sampler pointer record: the class name, then a triangle sampler's record (version 2) with
@@ -220,25 +154,15 @@ TEST(zelk_add_all_loaders, merged_and_random_samplers_read_back_with_their_membe
 
 TEST(zelk_add_all_loaders, each_call_adds_every_prototype_and_region_in_order)
 {
-  const std::map<std::string, loader_probe> loaders = appearance_loaders();
-  std::map<std::string, std::size_t> before;
-  for (const auto& l : loaders)
-    before[l.first] = l.second.count();
+  const std::map<std::string, zelk_loader_probe> loaders = appearance_loaders();
   const std::size_t regions_before = zelk_region_to_sample::region_prototypes().size();
 
-  zelk_add_all_loaders();
-
-  std::map<std::string, std::vector<std::string>> added, expected;
-  for (const auto& l : loaders)
-  {
-    added[l.first] = l.second.names(before[l.first]);
-    expected[l.first];
-  }
-  for (const auto& r : registered)
-    expected[r.first].push_back(r.second);
+  const zelk_names_by_loader added = zelk_names_added(loaders, [] { zelk_add_all_loaders(); });
+  zelk_names_by_loader expected = zelk_no_names(loaders);
+  zelk_add_rows(expected, zelk_registered_prototypes);
   EXPECT_EQ(added, expected);
 
-  std::vector<std::pair<std::string, std::string>> regions;
+  std::vector<std::pair<std::string, std::string>> regions, expected_regions;
   const auto& list = zelk_region_to_sample::region_prototypes();
   for (std::size_t i = regions_before; i < list.size(); ++i)
   {
@@ -246,5 +170,7 @@ TEST(zelk_add_all_loaders, each_call_adds_every_prototype_and_region_in_order)
     EXPECT_EQ(list[i]->sampler()->region_ptr(), list[i].get());
     regions.push_back({list[i]->is_a(), list[i]->sampler()->is_a()});
   }
-  EXPECT_EQ(regions, region_entries);
+  for (const auto& e : zelk_region_entries)
+    expected_regions.push_back({e.first, e.second});
+  EXPECT_EQ(regions, expected_regions);
 }

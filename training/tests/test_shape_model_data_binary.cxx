@@ -244,14 +244,20 @@ TEST(shape_model_data_binary, lists_of_different_lengths_are_refused)
   EXPECT_EQ(trov_shape_model_data(), d);
 }
 
-TEST(shape_model_data_binary_death, unknown_versions)
+TEST(shape_model_data_binary, unknown_versions_are_reported_and_leave_the_description)
 {
   for (int v : {0, 9, -1}) {
     trov_shape_model_data d;
+    d.set_model_name("kept");
+    d.add_example("a.png", "a.pts");
+    const trov_shape_model_data before = d;
     std::string rec = record(8);
     rec[0] = bytes().sint(v).b[0];
-    EXPECT_DEATH(read_record(rec, d), "trov_shape_model_data::b_read\\(\\) Unexpected version number: " +
-                                        std::to_string(v));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(read_record(rec, d));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "trov_shape_model_data::b_read() Unexpected version number: " + std::to_string(v) + "\n");
+    EXPECT_EQ(d, before);
   }
 }
 } // namespace

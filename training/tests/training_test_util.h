@@ -2,13 +2,18 @@
 #define training_test_util_h_
 // Small helpers shared by the tests of the training library.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,21 @@ inline void write_file(const std::string& path, const std::string& text)
 {
   std::ofstream f(path.c_str(), std::ios::binary);
   f << text;
+}
+
+//: Files that are not regular files, made in the working directory under the given stem: a FIFO
+//  without a writer (opening it for reading would wait for ever), a link to /dev/zero (a file that
+//  never ends and holds no white space) and a directory. Each entry: what it is, its path.
+inline std::vector<std::pair<std::string, std::string>> special_files(const std::string& stem)
+{
+  const std::string fifo = stem + "_fifo", zero = stem + "_zero", dir = stem + "_dir";
+  std::remove(fifo.c_str());
+  std::remove(zero.c_str());
+  ::mkfifo(fifo.c_str(), 0644);
+  if (::symlink("/dev/zero", zero.c_str()) != 0)
+    std::remove(zero.c_str());
+  ::mkdir(dir.c_str(), 0755);
+  return {{"FIFO", fifo}, {"/dev/zero", zero}, {"directory", dir}};
 }
 
 inline std::string read_file(const std::string& path)

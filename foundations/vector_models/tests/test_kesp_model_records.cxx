@@ -267,28 +267,51 @@ TEST(kesp_model_records, parts_that_disagree_in_size_are_refused)
 TEST(kesp_model_records, unknown_versions)
 {
   register_all();
-  eigen_record rec;
-  rec.version = kesp_bytes({0x82});
-  kesp_eigen_model model;
-  kesp_record_reader r1(rec.bytes());
-  EXPECT_DEATH(vsl_b_read(r1.bfs(), model), "kesp_eigen_model::b_read\\(\\) Unexpected version number 2");
-
-  rec = eigen_record();
-  rec.base_version = kesp_bytes({0x83});
-  kesp_record_reader r2(rec.bytes());
-  EXPECT_DEATH(vsl_b_read(r2.bfs(), model), "kesp_vector_model::b_read\\(\\) Unexpected version number 3");
-
+  // Each class names itself; the stream goes bad and the object stays as it was.
+  kesp_eigen_model model = small_eigen_model();
   kesp_eigen_model_cache cache;
-  kesp_record_reader r3(kesp_bytes({0x82, 0x81, 0x82, 0x80}));
-  EXPECT_DEATH(vsl_b_read(r3.bfs(), cache), "kesp_eigen_model_cache::b_read\\(\\) Unexpected version number 2");
-  kesp_record_reader r4(kesp_bytes({0x81, 0x82, 0x82, 0x80}));
-  EXPECT_DEATH(vsl_b_read(r4.bfs(), cache), "kesp_vector_model_cache::b_read\\(\\) Unexpected version number 2");
-
+  {
+    kesp_record_reader with_mean(kesp_bytes({0x81, 0x81}) + vec({3.0, 4.0}));
+    vsl_b_read(with_mean.bfs(), cache);
+    ASSERT_EQ(cache.mean_override(), (vnl_vector<double>{3.0, 4.0}));
+  }
   kesp_eigen_model_builder builder;
-  kesp_record_reader r5(kesp_bytes({0x82}));
-  EXPECT_DEATH(vsl_b_read(r5.bfs(), builder), "kesp_eigen_model_builder::b_read\\(\\) Unexpected version number 2");
-  kesp_record_reader r6(kesp_bytes({0x81, 0x82}));
-  EXPECT_DEATH(vsl_b_read(r6.bfs(), builder), "kesp_vector_model_builder::b_read\\(\\) Unexpected version number 2");
+  eigen_record model_v2;
+  model_v2.version = kesp_bytes({0x82});
+  eigen_record base_v3;
+  base_v3.base_version = kesp_bytes({0x83});
+  const auto read_model = [&](vsl_b_istream& is) { vsl_b_read(is, model); };
+  const auto read_cache = [&](vsl_b_istream& is) { vsl_b_read(is, cache); };
+  const auto read_builder = [&](vsl_b_istream& is) { vsl_b_read(is, builder); };
+  const auto state = [&] {
+    return pointer_bytes<kesp_vector_model>(&model) + kesp_record_bytes([&](vsl_b_ostream& os) {
+             vsl_b_write(os, cache);
+             vsl_b_write(os, builder);
+           });
+  };
+  const std::string before = state();
+  const struct
+  {
+    std::string record;
+    std::function<void(vsl_b_istream&)> read;
+    const char* message;
+  } version_cases[] = {
+    {model_v2.bytes(), read_model, "kesp_eigen_model::b_read() Unexpected version number 2\n"},
+    {base_v3.bytes(), read_model, "kesp_vector_model::b_read() Unexpected version number 3\n"},
+    {kesp_bytes({0x82, 0x81, 0x82, 0x80}), read_cache, "kesp_eigen_model_cache::b_read() Unexpected version number 2\n"},
+    {kesp_bytes({0x81, 0x82, 0x82, 0x80}), read_cache, "kesp_vector_model_cache::b_read() Unexpected version number 2\n"},
+    {kesp_bytes({0x82}), read_builder, "kesp_eigen_model_builder::b_read() Unexpected version number 2\n"},
+    {kesp_bytes({0x81, 0x82}), read_builder, "kesp_vector_model_builder::b_read() Unexpected version number 2\n"},
+  };
+  for (const auto& c : version_cases)
+  {
+    kesp_record_reader r(c.record);
+    CaptureStderr();
+    c.read(r.bfs());
+    EXPECT_EQ(GetCapturedStderr(), c.message);
+    EXPECT_TRUE(r.bfs().is().bad()) << c.message;
+    EXPECT_EQ(state(), before) << c.message;
+  }
 
   // The compressed classes report the version and leave the object as it was.
   struct reported
