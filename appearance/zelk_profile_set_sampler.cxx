@@ -14,6 +14,7 @@
 #include <vul/vul_string.h>
 #include <vxl_config.h>
 
+#include <fenk_image_2d.h>
 #include <fenk_image_2d_of.h>
 #include <trov_normals_from_parts_2d.h>
 #include <trov_parts.h>
@@ -321,6 +322,38 @@ void zelk_profile_set_sampler::sample_block(double* out, const fenk_image& image
     out[k] = wd[k + e] - wd[k];
 }
 
+bool zelk_profile_set_sampler::profile_on_image(const fenk_image& image, std::size_t i, int first, int m, double s,
+                                                bool gradient) const
+{
+  const fenk_image_2d* im = dynamic_cast<const fenk_image_2d*>(&image);
+  if (im == nullptr)
+    return true;
+  const fenk_transform_2d& w2i = im->world_to_image();
+  const double ni = im->image_base().ni(), nj = im->image_base().nj();
+  const trov_point d = direction(i);
+  const double ux = s * d.x, uy = s * d.y;
+  // The lines lie across the profile, one step apart and centred on it.
+  const int w = profile_sampler_->width() > 1 ? profile_sampler_->width() : 1;
+  const double g = (w - 1) * 0.5;
+  const double x0 = points_[i].x + (gradient ? first - 0.5 : first) * ux;
+  const double y0 = points_[i].y + (gradient ? first - 0.5 : first) * uy;
+  const int n = gradient ? m + 1 : m;
+  for (int k = 0; k < w; ++k)
+    for (int j = 0; j < n; ++j)
+    {
+      const vgl_point_2d<double> q = w2i(x0 + j * ux - (k - g) * uy, y0 + j * uy + (k - g) * ux);
+      if (q.x() >= 0 && q.y() >= 0 && q.x() <= ni - 1 && q.y() <= nj - 1)
+        return true;
+    }
+  return false;
+}
+
+void zelk_profile_set_sampler::check_on_image(bool on_image)
+{
+  if (!on_image)
+    throw trov_exception_instance_outside_image("zelk_profile_set_sampler: Sampling completely outside image.");
+}
+
 // ---- sampling ----
 
 void zelk_profile_set_sampler::sample1(double* v, const fenk_image& image, const trov_points& points)
@@ -334,12 +367,15 @@ void zelk_profile_set_sampler::sample1(double* v, const fenk_image& image, const
   const bool gradient = r.use_gradient();
   const std::size_t n = points_.size();
   double* out = v;
+  bool on_image = n == 0;
   for (std::size_t i = 0; i < n; ++i)
   {
     const int m = n_positions(r, i);
     sample_block(out, image, i, r.first_positions()[i], m, e, s, gradient);
+    on_image = on_image || profile_on_image(image, i, r.first_positions()[i], m, s, gradient);
     out += std::size_t(m) * e;
   }
+  check_on_image(on_image);
 
   if (!gradient)
   {
@@ -383,6 +419,7 @@ void zelk_profile_set_sampler::sample1(double* v, const fenk_image& image, const
   std::vector<std::pair<std::size_t, std::size_t>> blocks;
   std::size_t offset = 0;
   std::size_t j = 0;
+  bool on_image = listed.empty();
   for (std::size_t i = 0; i < n; ++i)
   {
     const int m = n_positions(r, i);
@@ -390,11 +427,13 @@ void zelk_profile_set_sampler::sample1(double* v, const fenk_image& image, const
     if (j < listed.size() && listed[j] == i)
     {
       sample_block(v + offset, image, i, r.first_positions()[i], m, e, s, gradient);
+      on_image = on_image || profile_on_image(image, i, r.first_positions()[i], m, s, gradient);
       blocks.push_back({offset, offset + len});
       ++j;
     }
     offset += len;
   }
+  check_on_image(on_image);
 
   if (!gradient)
   {
@@ -432,12 +471,15 @@ void zelk_profile_set_sampler::sample_some_points(vnl_vector<double>& out, const
 
   const bool gradient = r.use_gradient();
   double* v = out.data_block();
+  bool on_image = indices.empty();
   for (unsigned i : indices)
   {
     const int m = n_positions(r, i);
     sample_block(v, image, i, r.first_positions()[i], m, e, s, gradient);
+    on_image = on_image || profile_on_image(image, i, r.first_positions()[i], m, s, gradient);
     v += std::size_t(m) * e;
   }
+  check_on_image(on_image);
   if (!gradient)
     return;
   if (use_sigmoid_)

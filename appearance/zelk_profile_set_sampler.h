@@ -87,7 +87,9 @@ class zelk_profile_set_sampler : public zelk_region_sampler
   //  The image must be of the profile sampler's pixel type with n_default_planes() planes and
   //  points must have one point per profile of the region (else message and abort, as for no
   //  region, a region of another class or no profile sampler). Points that are not finite, or a
-  //  step that is not (control points of scale 0), throw trov_exception_instance_degeneracy.
+  //  step that is not (control points of scale 0), throw trov_exception_instance_degeneracy;
+  //  profiles of which no position lies on the image throw trov_exception_instance_outside_image
+  //  (so do the other sampling operations for the points they sample).
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
 
   //: Samples the profiles of the listed points (indices of points, in any order, repeats
@@ -178,6 +180,10 @@ class zelk_profile_set_sampler : public zelk_region_sampler
   //: Samples point i's profile (plain or gradient) into out: m x e values.
   void sample_block(double* out, const fenk_image& image, std::size_t i, int first, int m, unsigned e, double s,
                     bool gradient);
+  //: True when some position that point i's profile reads (on any of its lines) lies on the image.
+  bool profile_on_image(const fenk_image& image, std::size_t i, int first, int m, double s, bool gradient) const;
+  //: Throws trov_exception_instance_outside_image unless on_image.
+  static void check_on_image(bool on_image);
 
   std::vector<trov_point> points_;
   std::vector<trov_point> dirs_;

@@ -466,6 +466,48 @@ TEST(zelk_profile_set_sampler, degenerate_points_throw)
   EXPECT_THROW(sample(*q, im), trov_exception_instance_degeneracy);
 }
 
+TEST(zelk_profile_set_sampler, profiles_wholly_off_the_image_throw)
+{
+  const std::unique_ptr<zelk_region_to_sample> r = line_region(basic_block + "  width: 3\n");
+  ASSERT_NE(r, nullptr);
+  const fenk_image_2d_of<vxl_byte> im = edge_image(0, 8);  // 30 x 30
+  zelk_profile_set_sampler& s = sampler_of(*r);
+  const struct
+  {
+    const char* what;
+    trov_points_2d points;
+    bool on_image;
+  } cases[] = {
+      {"far to the right", zelk_pts({{100, 10.5}, {102, 10.5}, {104, 10.5}}), false},
+      {"below, the last position one step short", zelk_pts({{10, 32.5}, {12, 32.5}, {14, 32.5}}), false},
+      {"below, the last position on the last row", zelk_pts({{10, 31}, {12, 31}, {14, 31}}), true},
+      // The lines lie one pixel either side of each profile.
+      {"left, the outer lines half a pixel short", zelk_pts({{-5.5, 10.5}, {-3.5, 10.5}, {-1.5, 10.5}}), false},
+      {"left, one outer line half a pixel in", zelk_pts({{-4.5, 10.5}, {-2.5, 10.5}, {-0.5, 10.5}}), true},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    vnl_vector<double> v;
+    if (c.on_image)
+    {
+      EXPECT_NO_THROW(s.sample(v, im, c.points));
+      continue;
+    }
+    try
+    {
+      s.sample(v, im, c.points);
+      ADD_FAILURE() << "no exception";
+    }
+    catch (const trov_exception_instance_outside_image& e)
+    {
+      EXPECT_STREQ(e.what(), "zelk_profile_set_sampler: Sampling completely outside image.");
+    }
+    EXPECT_THROW(s.sample1(v.data_block(), im, c.points, {1}), trov_exception_instance_outside_image);
+    EXPECT_THROW(s.sample_some_points(v, im, c.points, {0, 2}), trov_exception_instance_outside_image);
+  }
+}
+
 TEST(zelk_profile_set_sampler, listed_points_fill_their_own_blocks)
 {
   const fenk_image_2d_of<vxl_byte> ramp = image_of<vxl_byte>(30, 30, [](int, int j, int) { return 10 + 3 * j; });
