@@ -110,21 +110,6 @@ std::vector<double> three_times(const std::vector<double>& block)
   return v;
 }
 
-std::string record_of(const zelk_profile_set_sampler& s)
-{
-  return zelk_record_bytes([&](vsl_b_ostream& os) { s.b_write(os); });
-}
-
-bool read_record(const std::string& record, zelk_profile_set_sampler& s, std::string& err)
-{
-  std::istringstream in(zelk_stream_with(record));
-  vsl_b_istream is(&in);
-  testing::internal::CaptureStderr();
-  s.b_read(is);
-  err = testing::internal::GetCapturedStderr();
-  return !!is;
-}
-
 const char* const init_error = "ERROR: zelk_profile_set_sampler::init_from_stream :\n";
 } // namespace
 
@@ -672,11 +657,11 @@ TEST(zelk_profile_set_sampler, record_written_by_hand)
   const std::string expected = zelk_bytes({0x84, 0x82, 0x80, 0x81, 0x83}) +
                                zelk_string_bytes("trov_profile_sampler_2d<vxl_byte>") + zelk_bytes({0x81, 0x81}) +
                                zelk_vector_bytes({1.0}) + zelk_bytes({0xFF, 0x00, 0xFF});
-  EXPECT_EQ(record_of(s), expected);
+  EXPECT_EQ(zelk_record_of(s), expected);
 
   zelk_profile_set_sampler back;
   std::string err;
-  ASSERT_TRUE(read_record(expected, back, err)) << err;
+  ASSERT_TRUE(zelk_read_record(expected, back, err)) << err;
   EXPECT_EQ(err, "");
   EXPECT_EQ(back.sample_interp(), 0);
   EXPECT_EQ(back.n_default_planes(), 3u);
@@ -685,12 +670,12 @@ TEST(zelk_profile_set_sampler, record_written_by_hand)
   EXPECT_TRUE(back.use_sigmoidal_renormalisation());
   EXPECT_FALSE(back.split_by_sign());
   EXPECT_TRUE(back.use_exp_distance_filter());
-  EXPECT_EQ(record_of(back), expected);
+  EXPECT_EQ(zelk_record_of(back), expected);
 
   // A clone is a deep copy.
   const std::unique_ptr<zelk_region_sampler> c(back.clone());
   back.set_profile_sampler(trov_wide_profile_sampler_2d<float>());
-  EXPECT_EQ(record_of(static_cast<const zelk_profile_set_sampler&>(*c)), expected);
+  EXPECT_EQ(zelk_record_of(static_cast<const zelk_profile_set_sampler&>(*c)), expected);
 }
 
 TEST(zelk_profile_set_sampler, older_records)
@@ -720,7 +705,7 @@ TEST(zelk_profile_set_sampler, older_records)
     s.set_split_by_sign(true);
     s.set_use_exp_distance_filter(true);
     std::string err;
-    ASSERT_TRUE(read_record(c.record, s, err)) << err;
+    ASSERT_TRUE(zelk_read_record(c.record, s, err)) << err;
     EXPECT_EQ(err, c.message);
     EXPECT_EQ(s.use_sigmoidal_renormalisation(), c.sigmoid);
     EXPECT_FALSE(s.split_by_sign());
@@ -761,13 +746,13 @@ TEST(zelk_profile_set_sampler, refused_records_leave_the_sampler_as_it_was)
     zelk_profile_set_sampler s;
     s.set_profile_sampler(trov_profile_sampler_2d<float>());
     s.set_split_by_sign(true);
-    const std::string before = record_of(s);
+    const std::string before = zelk_record_of(s);
     std::string err;
-    EXPECT_FALSE(read_record(c.record, s, err));
+    EXPECT_FALSE(zelk_read_record(c.record, s, err));
     if (c.message)
     {
       EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
-    EXPECT_EQ(record_of(s), before);
+    EXPECT_EQ(zelk_record_of(s), before);
   }
 }

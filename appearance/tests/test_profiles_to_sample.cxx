@@ -41,22 +41,6 @@ std::string summary(const zelk_profiles_to_sample& r)
   return os.str();
 }
 
-std::string record_of(const zelk_profiles_to_sample& r)
-{
-  return zelk_record_bytes([&](vsl_b_ostream& os) { r.b_write(os); });
-}
-
-//: Reads a region record into r; err receives what went to std::cerr. True when the stream is good.
-bool read_record(const std::string& record, zelk_profiles_to_sample& r, std::string& err)
-{
-  std::istringstream in(zelk_stream_with(record));
-  vsl_b_istream is(&in);
-  testing::internal::CaptureStderr();
-  r.b_read(is);
-  err = testing::internal::GetCapturedStderr();
-  return !!is;
-}
-
 //: The record of a region of two control points (0, 0) and (2, 0), no sampler, scale 1, the
 //  given direction computer, lists and number of positions, range -2..2 and relative step 0.5;
 //  tail holds what follows the number of positions.
@@ -176,18 +160,18 @@ TEST(zelk_profiles_to_sample, record_written_by_hand)
       zelk_vector_bytes({0.0, 2.0, 0.0, 0.0}) + zelk_double_bytes(1.0) + zelk_bytes({0x81, 0x80}) +
       zelk_null_ptr_bytes() + zelk_int_vector_bytes({-2, -1}) + zelk_int_vector_bytes({2, 3}) +
       zelk_bytes({0xFE, 0x82}) + zelk_double_bytes(1.0) + zelk_bytes({0x8A, 0xFF}) + zelk_double_bytes(1.5);
-  EXPECT_EQ(record_of(r), expected);
+  EXPECT_EQ(zelk_record_of(r), expected);
 
   zelk_profiles_to_sample back;
   std::string err;
-  ASSERT_TRUE(read_record(expected, back, err)) << err;
+  ASSERT_TRUE(zelk_read_record(expected, back, err)) << err;
   EXPECT_EQ(err, "");
   EXPECT_TRUE(back == r);
   EXPECT_EQ(back.first_positions(), (std::vector<int>{-2, -1}));
   EXPECT_EQ(back.last_positions(), (std::vector<int>{2, 3}));
   EXPECT_EQ(back.warp_interp(), 0);
   EXPECT_DOUBLE_EQ(back.step_size(), 1.5);
-  EXPECT_EQ(record_of(back), expected);
+  EXPECT_EQ(zelk_record_of(back), expected);
 }
 
 TEST(zelk_profiles_to_sample, round_trip_through_the_loader_with_sampler_and_directions)
@@ -226,7 +210,7 @@ TEST(zelk_profiles_to_sample, round_trip_through_the_loader_with_sampler_and_dir
   ASSERT_NE(b.sampler(), nullptr);
   EXPECT_EQ(b.sampler()->region_ptr(), back.get());
   EXPECT_EQ(b.sampler()->vector_size(), 2u * 20u) << "split by sign doubles the 20 positions";
-  EXPECT_EQ(record_of(b), record_of(r));
+  EXPECT_EQ(zelk_record_of(b), zelk_record_of(r));
 }
 
 TEST(zelk_profiles_to_sample, older_records)
@@ -239,7 +223,7 @@ TEST(zelk_profiles_to_sample, older_records)
     zelk_profiles_to_sample r;
     r.set_step_size(3.0);
     std::string err;
-    ASSERT_TRUE(read_record(region_record(2, zelk_null_ptr_bytes(), zelk_int_vector_bytes({-2, -2}),
+    ASSERT_TRUE(zelk_read_record(region_record(2, zelk_null_ptr_bytes(), zelk_int_vector_bytes({-2, -2}),
                                           zelk_int_vector_bytes({2, 2}), 10, zelk_bytes({0x00})),
                             r, err))
         << err;
@@ -264,7 +248,7 @@ TEST(zelk_profiles_to_sample, older_records)
     zelk_profiles_to_sample r;
     r.set_step_size(3.0);
     std::string err;
-    ASSERT_TRUE(read_record(record, r, err)) << err;
+    ASSERT_TRUE(zelk_read_record(record, r, err)) << err;
     EXPECT_EQ(err, marker == 1 ? ""
                                : "WARNING: zelk_profiles_to_sample::b_read\n"
                                  "This loaded model may not be correct due to a code change on 12June2002.\n"
@@ -325,9 +309,9 @@ TEST(zelk_profiles_to_sample, refused_records_leave_the_region_as_it_was)
     zelk_profiles_to_sample r;
     r.setControlPts(circle(5, 3.0));
     r.set_step_size(2.0);
-    const std::string before = record_of(r);
+    const std::string before = zelk_record_of(r);
     std::string err;
-    const bool good = read_record(c.record, r, err);
+    const bool good = zelk_read_record(c.record, r, err);
     if (c.record == cases[0].record)
     {
       EXPECT_TRUE(good) << err;
@@ -339,7 +323,7 @@ TEST(zelk_profiles_to_sample, refused_records_leave_the_region_as_it_was)
     {
       EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
-    EXPECT_EQ(record_of(r), before);
+    EXPECT_EQ(zelk_record_of(r), before);
   }
 }
 
@@ -348,7 +332,7 @@ TEST(zelk_profiles_to_sample, long_profiles_in_a_record_are_refused)
   zelk_register_profiles_once();
   zelk_profiles_to_sample r;
   std::string err;
-  EXPECT_FALSE(read_record(region_record(3, zelk_null_ptr_bytes(), int_list_bytes({-5000, -5000}),
+  EXPECT_FALSE(zelk_read_record(region_record(3, zelk_null_ptr_bytes(), int_list_bytes({-5000, -5000}),
                                          int_list_bytes({5000, 5000}), 20002, zelk_bytes({0x00}) + zelk_double_bytes(1.0)),
                            r, err));
   EXPECT_NE(err.find("A profile of 10001 sample positions is longer than the 4096 allowed."), std::string::npos)

@@ -4,7 +4,12 @@
 // need, a parts file, and the record bytes of a profiles region written by hand.
 
 #include <fstream>
+#include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include <vsl/vsl_binary_io.h>
 
 #include <trov_add_all_loaders.h>
 
@@ -47,6 +52,26 @@ inline std::string zelk_int_vector_bytes(std::initializer_list<int> v)
   for (int i : v)
     s += zelk_bytes({0x80 | (i & 0x7F)});
   return s;
+}
+
+//: The record an object writes (its b_write), without the stream's header.
+template <class T>
+std::string zelk_record_of(const T& obj)
+{
+  return zelk_record_bytes([&](vsl_b_ostream& os) { obj.b_write(os); });
+}
+
+//: Reads a record into obj (its b_read); err receives what went to std::cerr. True when the
+//  stream is good afterwards.
+template <class T>
+bool zelk_read_record(const std::string& record, T& obj, std::string& err)
+{
+  std::istringstream in(zelk_stream_with(record));
+  vsl_b_istream is(&in);
+  testing::internal::CaptureStderr();
+  obj.b_read(is);
+  err = testing::internal::GetCapturedStderr();
+  return !!is;
 }
 
 #endif // zelk_profile_test_util_h_

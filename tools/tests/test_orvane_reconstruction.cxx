@@ -69,32 +69,15 @@ double max_relative_difference(const vnl_vector<double>& a, const vnl_vector<dou
     m = std::max(m, std::fabs(a[i] - b[i]));
   return m / std::max(1e-12, b.inf_norm());
 }
-} // namespace
 
-TEST(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_shapes)
+//: Checks the parameter files that the program wrote under dir/out for the first n examples of a
+// generated set against the lowest level of its model; worst receives the largest point error.
+void check_parameter_files(const std::string& dir, unsigned n, const zelk_app_model& level, double& worst)
 {
-  register_loaders();
-  const std::string dir = scratch_dir("generated");
-  orvane_example_set_options options;
-  options.dir = dir;
-  options.n_examples = 24;
-  options.seed = 11;
-  options.model.n_levels = 2;
-  ASSERT_TRUE(orvane_write_example_set(options));
-  std::filesystem::create_directories(dir + "/out");
-
-  const run_result r = run_orvane(dir, {"-i", "set.tsf", "-d", "out/"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-
-  zelk_mr_app_model model;
-  ASSERT_TRUE(model.read_from_file(dir + "/models/face.qmd"));
-  const zelk_app_model& level = model.level(0);
   const trov_shape_model& shape_model = level.shapeModel();
   zelk_app_model_instance app(level);
   trov_points_io_2d points_io;
-  double worst = 0.0;
-  for (unsigned k = 0; k < options.n_examples; ++k)
+  for (unsigned k = 0; k < n; ++k)
   {
     const std::string base = dir + "/out/" + orvane_example_points_name(k).substr(0, 8);
     const vnl_vector<double> b_s = read_vector(base + ".b_shape");
@@ -118,9 +101,35 @@ TEST(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_
     EXPECT_LT(max_relative_difference(app.shape_instance().params(), b_s), 1e-4) << k;
     EXPECT_LT(max_relative_difference(app.texture_instance().params(), b_t), 1e-4) << k;
   }
+}
+} // namespace
+
+TEST(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_shapes)
+{
+  register_loaders();
+  const std::string dir = scratch_dir("generated");
+  orvane_example_set_options options;
+  options.dir = dir;
+  options.n_examples = 24;
+  options.seed = 11;
+  options.model.n_levels = 2;
+  ASSERT_TRUE(orvane_write_example_set(options));
+  std::filesystem::create_directories(dir + "/out");
+
+  const run_result r = run_orvane(dir, {"-i", "set.tsf", "-d", "out/"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  zelk_mr_app_model model;
+  ASSERT_TRUE(model.read_from_file(dir + "/models/face.qmd"));
+  const zelk_app_model& level = model.level(0);
+  const trov_shape_model& shape_model = level.shapeModel();
+  double worst = 0.0;
+  check_parameter_files(dir, options.n_examples, level, worst);
   std::cout << "Largest root-mean-square point error: " << worst << " pixels\n";
 
   // The mean shape itself is far from the given points: the parameters carry the shape.
+  trov_points_io_2d points_io;
   const double e0 = shape_error(shape_model, vnl_vector<double>(shape_model.n_params(), 0.0),
                                 (points_io.loadPoints(dir + "/points/face_001.pts"), points_io.points()));
   EXPECT_GT(e0, 2.0 * worst);
@@ -176,22 +185,6 @@ TEST(orvane_reconstruction, a_model_of_profiles_regions_is_written_read_back_and
   ASSERT_TRUE(model.write_to_file(dir + "/again.qmd"));
   EXPECT_EQ(read_file(dir + "/again.qmd"), read_file(model_path));
 
-  const zelk_app_model& level = model.level(0);
-  zelk_app_model_instance app(level);
-  trov_points_io_2d points_io;
-  for (unsigned k = 0; k < options.n_examples; ++k)
-  {
-    const std::string base = dir + "/out/" + orvane_example_points_name(k).substr(0, 8);
-    const vnl_vector<double> b_s = read_vector(base + ".b_shape");
-    const vnl_vector<double> b_t = read_vector(base + ".b_tex");
-    const vnl_vector<double> c = read_vector(base + ".b_app");
-    ASSERT_EQ(int(b_s.size()), level.shapeModel().n_params()) << k;
-    ASSERT_EQ(int(b_t.size()), level.texture_model().n_params()) << k;
-    ASSERT_EQ(int(c.size()), level.n_params()) << k;
-    ASSERT_TRUE(points_io.loadPoints(dir + "/points/" + orvane_example_points_name(k)));
-    EXPECT_LT(shape_error(level.shapeModel(), b_s, points_io.points()), 2.0) << "example " << k;
-    app.set_params(c);
-    EXPECT_LT(max_relative_difference(app.shape_instance().params(), b_s), 1e-4) << k;
-    EXPECT_LT(max_relative_difference(app.texture_instance().params(), b_t), 1e-4) << k;
-  }
+  double worst = 0.0;
+  check_parameter_files(dir, options.n_examples, model.level(0), worst);
 }
