@@ -7,7 +7,8 @@
 
 //: Adds one default-constructed prototype of each concrete appearance-library class to the loader
 // of its base, in a fixed order: the single-level appearance model, its instance and its level
-// changer, the crop normaliser, the multi-resolution appearance model, the stretch normaliser, the
+// changer, the two shape-weight calculators, the crop normaliser, the multi-resolution appearance
+// model and its builder, the stretch normaliser, the
 // triangle samplers for byte and float pixels, the triangles region, the robust kernel and the
 // triangle samplers under their older names. Calling it again adds a second prototype of every
 // class, which is harmless: loading takes the first match.
