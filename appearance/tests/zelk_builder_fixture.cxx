@@ -83,8 +83,12 @@ zelk_test_examples zelk_test_training_set(unsigned n, unsigned n_planes, unsigne
     zelk_test_examples::example e;
     e.points_name = "e" + std::to_string(k) + ".pts";
     std::vector<vgl_point_2d<double>> pts;
-    for (const vgl_point_2d<double>& p : object_points(bend, lean))
+    for (vgl_point_2d<double> p : object_points(bend, lean))
+    {
+      // A little of every kind of change of shape.
+      p.set(p.x() + r.drand64(-0.04, 0.04), p.y() + r.drand64(-0.04, 0.04));
       pts.emplace_back(cx + scale * (c * p.x() - s * p.y()), cy + scale * (s * p.x() + c * p.y()));
+    }
     e.points.set_vgl_points(pts);
 
     vil_image_view<vxl_byte>& im = e.image.image();

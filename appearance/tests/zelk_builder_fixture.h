@@ -5,7 +5,7 @@
 //
 // The object: five points, the corners of a square (clockwise from the top left) and its centre,
 // drawn on a 64 x 64 image; from example to example the square moves, turns, grows and bends, and
-// its shading (brightness, slope, a ripple) changes. The region: the four triangles that join each
+// each point moves a little on its own, and its shading (brightness, slope, a ripple) changes. The region: the four triangles that join each
 // side to the centre, sampled by the byte triangle sampler.
 
 #include <string>
