@@ -65,15 +65,16 @@ struct column_blocks
   std::size_t stride = 0;
 };
 
-column_blocks streamed_blocks(unsigned n, std::size_t d, std::size_t copy_limit)
+column_blocks streamed_blocks(unsigned n, std::size_t d)
 {
   const Eigen::Index en = n;
   const rank_update_blocking blocking(en, en, Eigen::Index(d), 1, false);
   column_blocks b;
   b.depth = std::size_t(blocking.kc());
-  // Whole depth blocks within the limit (at least one); and, since the product with a single mode
-  // takes its inner blocking from the row stride, no stride short of 4000 where d is not.
-  std::size_t cols = copy_limit / (std::size_t(n) * sizeof(double));
+  // Whole depth blocks making about an eighth of the columns (at least one block); and, since the
+  // product with a single mode takes its inner blocking from the row stride, no stride short of
+  // 4000 where d is not.
+  std::size_t cols = d / 8;
   cols = std::max(b.depth, cols - cols % b.depth);
   const std::size_t wide_stride = 4000;
   if (d >= wide_stride && cols < wide_stride)
@@ -261,7 +262,7 @@ void kesp_eigen_model_builder::decompose_small_sample(ozb_data_wrapper<vnl_vecto
   RowMat D;
   // T = D D' / n (n x n): its non-zero eigenvalues are those of the covariance D' D / n.
   Eigen::MatrixXd T = Eigen::MatrixXd::Zero(en, en);
-  const column_blocks blocks = streamed ? streamed_blocks(n, d, copy_limit_) : column_blocks();
+  const column_blocks blocks = streamed ? streamed_blocks(n, d) : column_blocks();
   // Columns first.. of every sample less the mean, in blocks as the streamed route reads them.
   std::vector<double> buffer;
   auto fill = [&](std::size_t first) {

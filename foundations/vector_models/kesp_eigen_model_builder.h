@@ -24,8 +24,8 @@ class xulp_builder_base;
 // covariance: it decomposes the n x n matrix of the samples' inner products and maps its
 // eigenvectors back. When a copy of the data would exceed copy_limit() it does not copy them
 // whole but walks them once per block of columns, copying only that block of every sample (the
-// results are the same, bit for bit), so that long texture vectors build in little more memory
-// than the data take where they are held.
+// results are the same, bit for bit), so that long texture vectors build in about an eighth more
+// memory than the data take where they are held.
 class kesp_eigen_model_builder : public kesp_vector_model_builder
 {
   vnl_matrix<double> extra_covar_;
@@ -77,8 +77,8 @@ class kesp_eigen_model_builder : public kesp_vector_model_builder
   const vnl_matrix<double>& extra_covar() const { return extra_covar_; }
 
   //: The largest copy of the training data, in bytes, that the route for fewer samples than
-  // dimensions makes (64 MiB unless set); above it the data are streamed in blocks of columns of
-  // about that size. Not stored in the record.
+  // dimensions makes whole (64 MiB unless set); larger data are streamed in passes over about an
+  // eighth of their columns each. Not stored in the record.
   void set_copy_limit(std::size_t bytes) { copy_limit_ = bytes; }
   std::size_t copy_limit() const { return copy_limit_; }
 

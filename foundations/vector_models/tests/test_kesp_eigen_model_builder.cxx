@@ -423,15 +423,14 @@ TEST(kesp_eigen_model_builder, streamed_data_build_the_same_model_bit_for_bit)
     std::size_t limit; // bytes copied at most
   };
   const row rows[] = {
-      {5, 13000, 9999, 1.0, 1},             // the smallest passes: whole depth blocks, 4000 columns and more
+      {5, 13000, 9999, 1.0, 1},             // passes of whole depth blocks, 4000 columns and more
       {37, 9100, 9999, 0.98, 1},
       {37, 9100, 1, 0.98, 1},               // one mode: a matrix-vector product per pass
       {130, 9500, 9999, 0.999, 1},
       {130, 9500, 1, 0.999, 1},
       {12, 3000, 9999, 1.0, 1},             // passes of one depth block, a short last one joined to them
       {12, 3000, 1, 1.0, 1},
-      {60, 2500, 9999, 1.0, 60 * 8 * 800},
-      {300, 9001, 9999, 0.999, 300 * 8 * 5000},
+      {300, 40001, 9999, 0.999, 300 * 8 * 5000}, // passes of about an eighth of the columns
   };
   for (const row& r : rows)
   {
@@ -439,6 +438,7 @@ TEST(kesp_eigen_model_builder, streamed_data_build_the_same_model_bit_for_bit)
     kesp_eigen_model_builder whole;
     whole.set_mode_choice(0, r.max_modes, r.prop);
     kesp_eigen_model_builder streamed(whole);
+    whole.set_copy_limit(std::size_t(-1));
     streamed.set_copy_limit(r.limit);
     EXPECT_EQ(streamed.copy_limit(), r.limit);
 
