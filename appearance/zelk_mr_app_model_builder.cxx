@@ -21,6 +21,7 @@
 #include <trov_points_pyramid.h>
 #include <trov_points_pyramid_builder.h>
 #include <trov_read_version.h>
+#include <trov_same_points_pyramid_builder.h>
 #include <trov_shape_model.h>
 #include <trov_shape_model_instance.h>
 
@@ -48,13 +49,6 @@ std::unique_ptr<T> clone_or_null(const std::unique_ptr<T>& p)
   return std::unique_ptr<T>(p ? p->clone() : nullptr);
 }
 
-//: The progress count after example j: every tenth example.
-void progress(int j)
-{
-  if (j % 10 == 9)
-    std::cout << j + 1 << ' ' << std::flush;
-}
-
 //: Why none of the levels' samplers can sample the example, or "".
 std::string unusable_for_levels(const trov_points& points, const fenk_image_2d_of<vxl_byte>& image,
                                 int n_points, const std::vector<unsigned>& planes)
@@ -65,9 +59,64 @@ std::string unusable_for_levels(const trov_points& points, const fenk_image_2d_o
   return why;
 }
 
-void left_out(const char* who, const trov_marked_images& data, const std::string& why)
+//: Walks the examples of data. Each with n_points points and an image that every level's sampler
+// can sample (planes: the planes each level samples) has its image pyramid and its points pyramid
+// (of at least one level per entry of planes) built,
+// then work(image pyramid, points pyramid, points) runs; when that throws a sampling exception, or
+// the example is unusable, it is named (after who) and skipped, else commit() runs. Examples of
+// another number of points are skipped silently: the shape builder has named them. Prints j+1
+// after every tenth example and a line end at the end. Returns the number of examples committed.
+template <class Work, class Commit>
+int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsigned>& planes,
+                  const fenk_image_pyramid_builder& pyr_builder, const trov_points_pyramid_builder& points_pyr_builder,
+                  const char* who, Work work, Commit commit)
 {
-  std::cerr << who << " Example " << data.points_file_name() << " left out: " << why << std::endl;
+  const std::unique_ptr<fenk_image_pyramid> pyramid(pyr_builder.new_image_pyramid());
+  trov_points_pyramid points_pyramid;
+  int n_used = 0;
+  const int n = data.size();
+  data.reset();
+  for (int j = 0; j < n; ++j)
+  {
+    if (j > 0)
+      data.next();
+    const trov_points& points = data.points();
+    if (points.n_points() == n_points)
+    {
+      const fenk_image_2d_of<vxl_byte>& image = data.image();
+      std::string why = unusable_for_levels(points, image, n_points, planes);
+      if (why.empty())
+      {
+        try
+        {
+          pyr_builder.build(*pyramid, image);
+          points_pyr_builder.build(points_pyramid, points);
+          if (points_pyramid.n_levels() < int(planes.size()))
+          {
+            std::cerr << who << " The points-pyramid builder made " << points_pyramid.n_levels() << " levels, "
+                      << planes.size() << " are needed." << std::endl;
+            std::abort();
+          }
+          work(*pyramid, points_pyramid, points);
+        }
+        catch (const trov_exception& e)
+        {
+          why = e.what();
+        }
+      }
+      if (why.empty())
+      {
+        commit();
+        ++n_used;
+      }
+      else
+        std::cerr << who << " Example " << data.points_file_name() << " left out: " << why << std::endl;
+    }
+    if (j % 10 == 9)
+      std::cout << j + 1 << ' ' << std::flush;
+  }
+  std::cout << std::endl;
+  return n_used;
 }
 
 //: The image-frame points of the mean shape of model under its default pose.
@@ -142,16 +191,10 @@ void zelk_mr_app_model_builder::set_with_n_levels(const trov_shape_model_builder
                                                   const fenk_image_pyramid_builder& image_pyr_builder,
                                                   bool allow_mean_changes)
 {
-  const zelk_app_model_builder level_copy(level_builder);
-  std::unique_ptr<fenk_image_pyramid_builder> image_pyr(image_pyr_builder.clone());
-  std::unique_ptr<trov_ami_level_changer> changer(new zelk_app_model_level_changer);
-  changer->set_allow_mean_changes(allow_mean_changes);
-  shape_builder_.set_with_n_levels(shape_builder, n_levels, image_pyr_builder, allow_mean_changes);
-  scale_step_ = scale_step;
-  n_pixels_ = n_pixels;
-  level_builders_.assign(std::size_t(shape_builder_.max_level() + 1), level_copy);
-  image_pyr_builder_ = std::move(image_pyr);
-  level_changer_ = std::move(changer);
+  // The shape builder's set_with_n_levels is its set with such a points-pyramid builder.
+  trov_same_points_pyramid_builder points_pyr_builder;
+  points_pyr_builder.set_n_levels(n_levels);
+  set(shape_builder, level_builder, scale_step, n_pixels, points_pyr_builder, image_pyr_builder, allow_mean_changes);
 }
 
 void zelk_mr_app_model_builder::set_defined_control_points(const trov_points& points)
@@ -260,13 +303,9 @@ bool zelk_mr_app_model_builder::build(trov_mr_app_model_base& model, trov_marked
 int zelk_mr_app_model_builder::add_examples(const trov_mr_shape_model& shapes, trov_marked_images& data)
 {
   const std::size_t n_levels = level_builders_.size();
-  const int n_points = shapes.shapeModel(0).n_points();
   std::vector<unsigned> planes;
   for (const zelk_app_model_builder& b : level_builders_)
     planes.push_back(b.texture_builder().region().sampler()->n_default_planes());
-  const std::unique_ptr<fenk_image_pyramid> pyramid(image_pyr_builder_->new_image_pyramid());
-  const trov_points_pyramid_builder& points_pyr_builder = *shape_builder_.pointsPyrBuilder();
-  trov_points_pyramid points_pyramid;
   std::vector<vnl_vector<double>> shape_params(n_levels);
   std::vector<vnl_vector<double>> textures(n_levels);
 
@@ -277,51 +316,19 @@ int zelk_mr_app_model_builder::add_examples(const trov_mr_shape_model& shapes, t
     b.set_n_samples(n);
   }
   std::cout << "Adding " << n << " samples" << std::endl;
-  int n_used = 0;
-  data.reset();
-  for (int j = 0; j < n; ++j)
-  {
-    if (j > 0)
-      data.next();
-    const trov_points& points = data.points();
-    // The shape builder has named the examples whose points it could not use.
-    if (points.n_points() == n_points)
-    {
-      const fenk_image_2d_of<vxl_byte>& image = data.image();
-      std::string why = unusable_for_levels(points, image, n_points, planes);
-      if (why.empty())
-      {
-        try
-        {
-          image_pyr_builder_->build(*pyramid, image);
-          points_pyr_builder.build(points_pyramid, points);
-          if (points_pyramid.n_levels() < int(n_levels))
-          {
-            std::cerr << build_name << " The points-pyramid builder made " << points_pyramid.n_levels()
-                      << " levels, " << n_levels << " are needed." << std::endl;
-            std::abort();
-          }
-          for (std::size_t L = 0; L < n_levels; ++L)
-            level_builders_[L].sample_example(shape_params[L], textures[L], *pyramid, points_pyramid.points(int(L)));
-        }
-        catch (const trov_exception& e)
-        {
-          why = e.what();
-        }
-      }
-      if (why.empty())
-      {
+  // Every level of an example is sampled before any is recorded, so that the levels' collectors
+  // hold the same examples.
+  return walk_examples(
+      data, shapes.shapeModel(0).n_points(), planes, *image_pyr_builder_, *shape_builder_.pointsPyrBuilder(),
+      build_name,
+      [&](const fenk_image_pyramid& pyramid, const trov_points_pyramid& points_pyramid, const trov_points&) {
+        for (std::size_t L = 0; L < n_levels; ++L)
+          level_builders_[L].sample_example(shape_params[L], textures[L], pyramid, points_pyramid.points(int(L)));
+      },
+      [&] {
         for (std::size_t L = 0; L < n_levels; ++L)
           level_builders_[L].record_example(shape_params[L], textures[L]);
-        ++n_used;
-      }
-      else
-        left_out(build_name, data, why);
-    }
-    progress(j);
-  }
-  std::cout << std::endl;
-  return n_used;
+      });
 }
 
 bool zelk_mr_app_model_builder::setControlPoints(const trov_shape_model& M, int n_pixels, double scale_step)
@@ -395,60 +402,36 @@ bool zelk_mr_app_model_builder::set_level_regions(const trov_mr_shape_model& sha
 
 void zelk_mr_app_model_builder::compute_residuals(zelk_mr_app_model& model, trov_marked_images& data)
 {
-  const char* who = "zelk_mr_app_model_builder::compute_residuals()";
   const int n_levels = model.max_level() + 1;
-  std::vector<vnl_vector<double>> sums(std::size_t(n_levels > 0 ? n_levels : 0));
-  const std::unique_ptr<fenk_image_pyramid_builder> pyr_builder(model.imagePyrBuilder().clone());
-  const std::unique_ptr<fenk_image_pyramid> pyramid(pyr_builder->new_image_pyramid());
-  const trov_points_pyramid_builder& points_pyr_builder = model.pointsPyrBuilder();
-  trov_points_pyramid points_pyramid;
-  std::vector<zelk_app_model_instance> instances(sums.size());
+  const std::size_t n_lev = std::size_t(n_levels > 0 ? n_levels : 0);
+  std::vector<zelk_app_model_instance> instances(n_lev);
   std::vector<unsigned> planes;
-  for (int L = 0; L < n_levels; ++L)
+  for (std::size_t L = 0; L < n_lev; ++L)
   {
-    instances[std::size_t(L)].set_model(model.level(L));
-    planes.push_back(instances[std::size_t(L)].texture_instance().sampler().n_default_planes());
+    instances[L].set_model(model.level(int(L)));
+    planes.push_back(instances[L].texture_instance().sampler().n_default_planes());
   }
-  const int n_points = n_levels > 0 ? model.level(0).shapeModel().n_points() : 0;
+  const std::unique_ptr<fenk_image_pyramid_builder> pyr_builder(model.imagePyrBuilder().clone());
   trov_points_1d texture;
-  std::vector<vnl_vector<double>> residuals(sums.size());
+  std::vector<vnl_vector<double>> residuals(n_lev);
+  std::vector<vnl_vector<double>> sums(n_lev);
 
-  const int n = data.size();
-  std::cout << "Computing Residuals for " << n << " samples." << std::endl;
-  int n_used = 0;
-  data.reset();
-  for (int j = 0; j < n; ++j)
-  {
-    if (j > 0)
-      data.next();
-    const trov_points& points = data.points();
-    if (points.n_points() == n_points)
-    {
-      const fenk_image_2d_of<vxl_byte>& image = data.image();
-      std::string why = unusable_for_levels(points, image, n_points, planes);
-      if (why.empty())
-      {
-        try
+  std::cout << "Computing Residuals for " << data.size() << " samples." << std::endl;
+  const int n_used = walk_examples(
+      data, n_levels > 0 ? model.level(0).shapeModel().n_points() : 0, planes, *pyr_builder,
+      model.pointsPyrBuilder(), "zelk_mr_app_model_builder::compute_residuals()",
+      [&](const fenk_image_pyramid& pyramid, const trov_points_pyramid& points_pyramid, const trov_points& points) {
+        for (std::size_t L = 0; L < n_lev; ++L)
         {
-          pyr_builder->build(*pyramid, image);
-          points_pyr_builder.build(points_pyramid, points);
-          for (int L = 0; L < n_levels; ++L)
-          {
-            zelk_app_model_instance& inst = instances[std::size_t(L)];
-            const fenk_image& level_image = (*pyramid)(model.level(L).texture_model().image_level(points, *pyramid));
-            inst.fit(level_image, points_pyramid.points(L));
-            inst.texture_instance().sample_normalised(texture, level_image, inst.points());
-            residuals[std::size_t(L)] = texture.vector() - inst.texture_model_frame();
-          }
+          zelk_app_model_instance& inst = instances[L];
+          const fenk_image& image = pyramid(model.level(int(L)).texture_model().image_level(points, pyramid));
+          inst.fit(image, points_pyramid.points(int(L)));
+          inst.texture_instance().sample_normalised(texture, image, inst.points());
+          residuals[L] = texture.vector() - inst.texture_model_frame();
         }
-        catch (const trov_exception& e)
-        {
-          why = e.what();
-        }
-      }
-      if (why.empty())
-      {
-        for (std::size_t L = 0; L < sums.size(); ++L)
+      },
+      [&] {
+        for (std::size_t L = 0; L < n_lev; ++L)
         {
           const vnl_vector<double>& r = residuals[L];
           vnl_vector<double>& sum = sums[L];
@@ -460,23 +443,16 @@ void zelk_mr_app_model_builder::compute_residuals(zelk_mr_app_model& model, trov
           for (unsigned i = 0; i < r.size(); ++i)
             sum[i] += r[i] * r[i];
         }
-        ++n_used;
-      }
-      else
-        left_out(who, data, why);
-    }
-    progress(j);
-  }
-  std::cout << std::endl;
+      });
 
-  for (int L = 0; L < n_levels; ++L)
+  for (std::size_t L = 0; L < n_lev; ++L)
   {
-    vnl_vector<double>& v = sums[std::size_t(L)];
+    vnl_vector<double>& v = sums[L];
     if (n_used > 1)
       v /= double(n_used - 1);
     else
       v.fill(1.0);
-    model.level(L).set_texture_res_var(v);
+    model.level(int(L)).set_texture_res_var(v);
   }
 }
 
