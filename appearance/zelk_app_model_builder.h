@@ -54,6 +54,8 @@ class zelk_app_model_builder
 
   //: The level's shape model (not owned).
   void set_shape_model(const trov_shape_model& shape_model) { shape_model_ = &shape_model; }
+  //: Refers to no shape model (the multi-resolution builder's, when the model it gave is gone).
+  void clear_shape_model() { shape_model_ = nullptr; }
   //: Proportion of the combined variance the combined model keeps; negative leaves the combined
   // builder's own choice; values above 1 are stored as 1.0.
   void set_var_prop(double var_prop);

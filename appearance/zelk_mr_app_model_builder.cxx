@@ -271,12 +271,19 @@ bool zelk_mr_app_model_builder::build(trov_mr_app_model_base& model, trov_marked
   for (std::size_t L = 0; L < level_builders_.size(); ++L)
     if (!level_builders_[L].can_build(n_points, why))
       return fail("The builder of level " + std::to_string(L) + ": " + why);
+  // From here on the level builders refer to the shape models of the model built aside, which a
+  // build that fails does not keep.
+  auto fail_built = [&](const std::string& why) {
+    for (zelk_app_model_builder& b : level_builders_)
+      b.clear_shape_model();
+    return fail(why);
+  };
   if (!set_level_regions(shapes, n_pixels_, scale_step_))
-    return fail("The sampling regions cannot be sized");
+    return fail_built("The sampling regions cannot be sized");
 
   const int n_used = add_examples(shapes, data);
   if (n_used < 2)
-    return fail(std::to_string(n_used) + " usable examples; at least 2 are needed");
+    return fail_built(std::to_string(n_used) + " usable examples; at least 2 are needed");
 
   const int n_levels = int(level_builders_.size());
   built.levels().resize(std::size_t(n_levels));
@@ -284,7 +291,7 @@ bool zelk_mr_app_model_builder::build(trov_mr_app_model_base& model, trov_marked
   for (int L = 0; L < n_levels; ++L)
   {
     if (!level_builders_[std::size_t(L)].build(built.level(L)))
-      return fail("Level " + std::to_string(L) + " cannot be built");
+      return fail_built("Level " + std::to_string(L) + " cannot be built");
     std::cout << L + 1 << ' ' << std::flush;
   }
   std::cout << std::endl;

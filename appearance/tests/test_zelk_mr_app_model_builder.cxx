@@ -187,6 +187,8 @@ TEST(zelk_mr_app_model_builder, fewer_than_two_usable_examples_leave_the_model_a
             std::string::npos)
       << c.err;
   EXPECT_TRUE(record_of(model) == before);
+  // The level builders do not keep the shape model of the model that was not kept.
+  EXPECT_DEATH(builder.level_builders()[0].shapeModel(), "zelk_app_model_builder::shapeModel\\(\\) No model defined.");
 }
 
 TEST(zelk_mr_app_model_builder, a_builder_that_cannot_build_says_so_before_reading_any_example)
