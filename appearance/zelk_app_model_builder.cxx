@@ -285,8 +285,12 @@ bool zelk_app_model_builder::build(zelk_app_model& model)
     combined.set_mode_choice(0, max_modes, var_prop_);
 
   zelk_app_model_data_wrapper joined(shapes.data_wrapper(), textures, model);
+  kesp_eigen_model_builder* eigen = dynamic_cast<kesp_eigen_model_builder*>(&combined);
   if (n > ns || combined.is_a() != "kesp_eigen_model_builder")
   {
+    // An extra covariance an earlier build with fewer examples left belongs to that build's data.
+    if (eigen != nullptr)
+      eigen->setExtraCovar(vnl_matrix<double>());
     const int saved = combined.max_modes();
     combined.set_max_modes(max_modes);
     combined.build(model.model(), joined);
@@ -305,12 +309,11 @@ bool zelk_app_model_builder::build(zelk_app_model& model)
   const vnl_vector<double>& t = model.texture_model().param_variances();
   for (unsigned j = 0; j + unsigned(ns) < D; ++j)
     S(ns + j, ns + j) = f * t[j];
-  kesp_eigen_model_builder& eigen = dynamic_cast<kesp_eigen_model_builder&>(combined);
-  eigen.setExtraCovar(S);
+  eigen->setExtraCovar(S);
   if (var_prop_ >= 0.0)
-    eigen.set_mode_choice(0, max_modes, var_prop_);
-  eigen.set_max_modes(max_modes);
-  eigen.build(model.model(), joined);
+    eigen->set_mode_choice(0, max_modes, var_prop_);
+  eigen->set_max_modes(max_modes);
+  eigen->build(model.model(), joined);
   return true;
 }
 

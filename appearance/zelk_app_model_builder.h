@@ -107,8 +107,9 @@ class zelk_app_model_builder
   // (the scale of the pose that fits the shape model to the region's control points), the shape
   // weights, and the combined model (at most min(n-1, samples/2) modes, fewer when the combined
   // builder's maximum is smaller; with no more examples than shape parameters and an eigen builder,
-  // an extra covariance stands in for the missing examples). False, with a message, when the
-  // texture model or the weights cannot be made.
+  // an extra covariance stands in for the missing examples, and the combined builder keeps it and
+  // the lowered maximum; a later build with more examples drops that covariance). False, with a
+  // message, when the texture model or the weights cannot be made.
   bool build(zelk_app_model& model);
 
   //: "zelk_app_model_builder".

@@ -254,6 +254,19 @@ TEST(zelk_app_model_builder, few_examples_add_a_covariance_for_the_missing_ones)
   EXPECT_EQ(*combined.log, std::vector<std::string>({"set_max_modes 4"}));
   EXPECT_EQ(b.builder().max_modes(), 4);
 
+  // A later build with more examples does not use the covariance made for the five: it builds
+  // what a builder fresh from that build's settings builds.
+  for (unsigned j = 5; j < 20; ++j)
+    b.add_example(set.examples[j].image, set.examples[j].points);
+  recording_builder fresh;
+  fresh.set_max_modes(4);
+  zelk_app_model_builder fresh_builder = fed_builder(fresh, shape_model, set, 20, -1.0);
+  zelk_app_model later, later_fresh;
+  ASSERT_TRUE(b.build(later));
+  ASSERT_TRUE(fresh_builder.build(later_fresh));
+  EXPECT_EQ(dynamic_cast<const kesp_eigen_model_builder&>(b.builder()).extra_covar().size(), 0u);
+  EXPECT_TRUE(record_of(later) == record_of(later_fresh));
+
   // A builder of another kind: the general case, no extra covariance.
   recording_builder other;
   other.name = "other_builder";

@@ -70,7 +70,8 @@ TEST(ozb_memory_data_collector, copies_and_clones_own_their_vectors)
     w.set_index(1);
     EXPECT_EQ(w.current(), vec(3, 4));
   }
-  a = a;
+  const ozb_memory_data_collector& same = a;
+  a = same;
   EXPECT_EQ(a.size(), 2u);
   EXPECT_TRUE(a.is_class("ozb_memory_data_collector"));
   EXPECT_TRUE(a.is_class("ozb_data_collector_base"));
