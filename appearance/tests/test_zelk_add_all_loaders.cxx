@@ -20,6 +20,7 @@
 #include <trov_mr_app_model_base.h>
 #include <trov_mram_builder_base.h>
 #include <zelk_add_all_loaders.h>
+#include <zelk_calc_shape_weights.h>
 #include <zelk_merged_sampler.h>
 #include <zelk_random_sampler.h>
 #include <zelk_region_sampler.h>
@@ -38,7 +39,7 @@ std::map<std::string, zelk_loader_probe> appearance_loaders()
   return {{"trov_app_model_base", zelk_probe<trov_app_model_base>()},
           {"trov_app_model_instance_base", zelk_probe<trov_app_model_instance_base>()},
           {"trov_ami_level_changer", zelk_probe<trov_ami_level_changer>()},
-          // shape-weight calculators: added with their class
+          {"zelk_calc_shape_weights", zelk_probe<zelk_calc_shape_weights>()},
           {"zelk_vector_normaliser", zelk_probe<zelk_vector_normaliser>()},
           {"trov_mr_app_model_base", zelk_probe<trov_mr_app_model_base>()},
           {"trov_mram_builder_base", zelk_probe<trov_mram_builder_base>()},

@@ -18,11 +18,11 @@ const std::pair<const char*, const char*> zelk_registered_prototypes[] = {
     {"trov_app_model_base", "zelk_app_model"},
     {"trov_app_model_instance_base", "zelk_app_model_instance"},
     {"trov_ami_level_changer", "zelk_app_model_level_changer"},
-    // first shape-weight calculator: added with its class
-    // second shape-weight calculator: added with its class
+    {"zelk_calc_shape_weights", "zelk_calc_shape_weights1"},
+    {"zelk_calc_shape_weights", "zelk_calc_shape_weights2"},
     {"zelk_vector_normaliser", "zelk_crop_vector_range"},
     {"trov_mr_app_model_base", "zelk_mr_app_model"},
-    // multi-resolution appearance model builder: added with its class
+    {"trov_mram_builder_base", "zelk_mr_app_model_builder"},
     {"zelk_vector_normaliser", "zelk_stretch_vector_range"},
     {"zelk_region_sampler", "zelk_triangle_sampler<vxl_byte>"},
     {"zelk_region_sampler", "zelk_triangle_sampler<float>"},

@@ -1,7 +1,8 @@
-// The program on a freshly generated example set: every example is processed, the shape
-// parameters it writes reconstruct shapes close to the given points, and the three files of an
-// example agree with one another through the model; so also for a model that samples gradient
-// profiles along the normals of the face's parts.
+// The program on a freshly generated example set and the model the appearance builder makes from
+// it (one or two levels, grey or colour, over a triangles region or over profiles along the normals
+// of the face's parts): every example is processed, the shape parameters it writes reconstruct
+// shapes close to the given points, the three files of an example agree with one another through
+// the model, and the model's level 0 was built from full-resolution textures.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -16,16 +17,21 @@
 
 #include <vnl/vnl_vector.h>
 
+#include <fenk_image_pyramid.h>
+#include <fenk_image_pyramid_builder.h>
 #include <trov_aligner.h>
 #include <trov_points_2d.h>
 #include <trov_points_io_2d.h>
 #include <trov_shape_model.h>
+#include <trov_shape_model_data.h>
 #include <trov_shape_model_instance.h>
+#include <trov_sm_data_wrapper_2d.h>
 #include <zelk_app_model.h>
 #include <zelk_app_model_instance.h>
+#include <fenk_image_2d_of.h>
 #include <zelk_mr_app_model.h>
-#include <zelk_profile_set_sampler.h>
-#include <zelk_profiles_to_sample.h>
+#include <zelk_region_sampler.h>
+#include <zelk_region_to_sample.h>
 
 #include <orvane_example_set.h>
 #include <orvane_tool.h>
@@ -69,15 +75,97 @@ double max_relative_difference(const vnl_vector<double>& a, const vnl_vector<dou
     m = std::max(m, std::fabs(a[i] - b[i]));
   return m / std::max(1e-12, b.inf_norm());
 }
+} // namespace
 
-//: Checks the parameter files that the program wrote under dir/out for the first n examples of a
-// generated set against the lowest level of its model; worst receives the largest point error.
-void check_parameter_files(const std::string& dir, unsigned n, const zelk_app_model& level, double& worst)
+//: A model built by the appearance builder from a generated set of one or two levels, grey or
+// colour, written to its file and read back by the program; with profiles, its regions are
+// profiles regions sampling gradient profiles across the outlines of the face's parts.
+struct built_set
 {
+  int n_levels;
+  bool colour;
+  bool profiles;
+};
+
+//: A profiles region whose sampler samples gradient profiles of 7 positions, renormalised, split
+// by sign and spread, along the normals of the parts in parts_path.
+std::unique_ptr<zelk_region_to_sample> profiles_region(const std::string& parts_path, bool colour)
+{
+  std::istringstream config("zelk_profile_set_sampler\n{\n"
+                            "  profile_sampler: trov_profile_sampler_2d<vxl_byte>\n"
+                            "  n_default_planes: " +
+                            std::string(colour ? "3" : "1") +
+                            "\n  prof_lo: -3\n  prof_hi: 3\n  use_gradient: true\n"
+                            "  use_sigmoidal_renormalisation: true\n  split_by_sign: true\n"
+                            "  use_exp_distance_filter: true\n  parts_filepath: " +
+                            parts_path + "\n}\n");
+  return std::unique_ptr<zelk_region_to_sample>(zelk_region_to_sample::config_new_region(config, {}, nullptr));
+}
+
+class orvane_reconstruction : public testing::TestWithParam<built_set>
+{
+};
+
+TEST_P(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_shapes)
+{
+  register_loaders();
+  const built_set param = GetParam();
+  const std::string dir = scratch_dir("generated_" + std::to_string(param.n_levels) +
+                                     (param.colour ? "_colour" : "_grey") + (param.profiles ? "_profiles" : ""));
+  orvane_example_set_options options;
+  options.dir = dir;
+  options.n_examples = 24;
+  options.seed = 11;
+  options.colour = param.colour;
+  options.model.n_levels = param.n_levels;
+  std::unique_ptr<zelk_region_to_sample> region;
+  if (param.profiles)
+  {
+    // The set first, for the parts of the face that configure the region.
+    options.build_model = false;
+    ASSERT_TRUE(orvane_write_example_set(options));
+    region = profiles_region(dir + "/models/face.parts", param.colour);
+    ASSERT_NE(region, nullptr);
+    options.build_model = true;
+    options.model.region = region.get();
+  }
+  ASSERT_TRUE(orvane_write_example_set(options));
+  std::filesystem::create_directories(dir + "/out");
+
+  const run_result r = run_orvane(dir, {"-i", "set.tsf", "-d", "out/"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  zelk_mr_app_model model;
+  ASSERT_TRUE(model.read_from_file(dir + "/models/face.qmd"));
+  ASSERT_EQ(model.max_level(), param.n_levels - 1);
+  // Written again, the model read back gives the same file.
+  ASSERT_TRUE(model.write_to_file(dir + "/again.qmd"));
+  EXPECT_TRUE(read_file(dir + "/again.qmd") == read_file(dir + "/models/face.qmd"));
+  if (param.profiles)
+    for (int L = 0; L < param.n_levels; ++L)
+    {
+      const zelk_region_to_sample& rg = model.level(L).texture_model().region();
+      ASSERT_EQ(rg.is_a(), "zelk_profiles_to_sample");
+      EXPECT_EQ(rg.n_pixels(), 28u * 7u) << L;
+      EXPECT_EQ(rg.sampler()->vector_size(), 2u * 28u * 7u * (param.colour ? 3u : 1u)) << L;
+    }
+  const zelk_app_model& level = model.level(0);
+  EXPECT_EQ(level.texture_model().region().sampler()->n_default_planes(), param.colour ? 3u : 1u);
   const trov_shape_model& shape_model = level.shapeModel();
   zelk_app_model_instance app(level);
-  trov_points_io_2d points_io;
-  for (unsigned k = 0; k < n; ++k)
+
+  // The examples as the program reads them.
+  trov_shape_model_data data;
+  ASSERT_TRUE(data.load(dir + "/set.tsf"));
+  data.set_image_dir(dir + "/images/");
+  data.set_points_dir(dir + "/points/");
+  trov_sm_data_wrapper_2d examples;
+  examples.set(data, -1, 0);
+  std::unique_ptr<fenk_image_pyramid> pyramid(model.imagePyrBuilder().new_image_pyramid());
+
+  double worst = 0.0;
+  for (unsigned k = 0; k < options.n_examples; ++k, examples.next())
   {
     const std::string base = dir + "/out/" + orvane_example_points_name(k).substr(0, 8);
     const vnl_vector<double> b_s = read_vector(base + ".b_shape");
@@ -86,8 +174,7 @@ void check_parameter_files(const std::string& dir, unsigned n, const zelk_app_mo
     ASSERT_EQ(int(b_s.size()), shape_model.n_params()) << k;
     ASSERT_EQ(int(b_t.size()), level.texture_model().n_params()) << k;
     ASSERT_EQ(int(c.size()), level.n_params()) << k;
-    ASSERT_TRUE(points_io.loadPoints(dir + "/points/" + orvane_example_points_name(k)));
-    const trov_points& target = points_io.points();
+    const trov_points& target = examples.points();
 
     // The shapes are drawn from a smooth family, about 100 pixels high: the model, limited to
     // the plausible region and passed through the combined model, keeps within a pixel or two.
@@ -100,32 +187,13 @@ void check_parameter_files(const std::string& dir, unsigned n, const zelk_app_mo
     app.set_params(c);
     EXPECT_LT(max_relative_difference(app.shape_instance().params(), b_s), 1e-4) << k;
     EXPECT_LT(max_relative_difference(app.texture_instance().params(), b_t), 1e-4) << k;
+
+    // The textures of level 0, which the program samples on the full image, were collected there.
+    trov_shape_model_instance fitted(shape_model);
+    fitted.fitToPoints(target, 5);
+    model.imagePyrBuilder().build(*pyramid, examples.image());
+    EXPECT_EQ(level.texture_model().image_level(fitted.points(), *pyramid), 0) << k;
   }
-}
-} // namespace
-
-TEST(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_shapes)
-{
-  register_loaders();
-  const std::string dir = scratch_dir("generated");
-  orvane_example_set_options options;
-  options.dir = dir;
-  options.n_examples = 24;
-  options.seed = 11;
-  options.model.n_levels = 2;
-  ASSERT_TRUE(orvane_write_example_set(options));
-  std::filesystem::create_directories(dir + "/out");
-
-  const run_result r = run_orvane(dir, {"-i", "set.tsf", "-d", "out/"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-
-  zelk_mr_app_model model;
-  ASSERT_TRUE(model.read_from_file(dir + "/models/face.qmd"));
-  const zelk_app_model& level = model.level(0);
-  const trov_shape_model& shape_model = level.shapeModel();
-  double worst = 0.0;
-  check_parameter_files(dir, options.n_examples, level, worst);
   std::cout << "Largest root-mean-square point error: " << worst << " pixels\n";
 
   // The mean shape itself is far from the given points: the parameters carry the shape.
@@ -135,56 +203,11 @@ TEST(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_
   EXPECT_GT(e0, 2.0 * worst);
 }
 
-TEST(orvane_reconstruction, a_model_of_profiles_regions_is_written_read_back_and_fitted)
-{
-  register_loaders();
-  const std::string dir = scratch_dir("profiles");
-  orvane_example_set_options options;
-  options.dir = dir;
-  options.n_examples = 16;
-  options.seed = 5;
-  options.model.n_levels = 2;
-  options.build_model = false;
-  ASSERT_TRUE(orvane_write_example_set(options));  // the examples and the parts of the face
-
-  // Gradient profiles of 7 positions across the outlines, renormalised, split and spread.
-  std::istringstream config("zelk_profile_set_sampler\n{\n"
-                            "  profile_sampler: trov_profile_sampler_2d<vxl_byte>\n"
-                            "  prof_lo: -3\n  prof_hi: 3\n  use_gradient: true\n"
-                            "  use_sigmoidal_renormalisation: true\n  split_by_sign: true\n"
-                            "  use_exp_distance_filter: true\n"
-                            "  parts_filepath: " +
-                            dir + "/models/face.parts\n}\n");
-  const std::unique_ptr<zelk_region_to_sample> region(zelk_region_to_sample::config_new_region(config, {}, nullptr));
-  ASSERT_NE(region, nullptr);
-  options.build_model = true;
-  options.model.region = region.get();
-  ASSERT_TRUE(orvane_write_example_set(options));
-  std::filesystem::create_directories(dir + "/out");
-
-  const run_result r = run_orvane(dir, {"-i", "set.tsf", "-d", "out/"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-
-  const std::string model_path = dir + "/models/face.qmd";
-  zelk_mr_app_model model;
-  ASSERT_TRUE(model.read_from_file(model_path));
-  ASSERT_EQ(model.max_level(), 1);
-  for (int L = 0; L < 2; ++L)
-  {
-    const zelk_region_to_sample& rg = model.level(L).texture_model().region();
-    ASSERT_EQ(rg.is_a(), "zelk_profiles_to_sample");
-    EXPECT_EQ(rg.n_pixels(), 28u * 7u) << L;
-    ASSERT_NE(rg.sampler(), nullptr);
-    const zelk_profile_set_sampler* s = dynamic_cast<const zelk_profile_set_sampler*>(rg.sampler());
-    ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(s->split_by_sign() && s->use_exp_distance_filter() && s->use_sigmoidal_renormalisation());
-    EXPECT_EQ(s->vector_size(), 2u * 28u * 7u);
-  }
-  // Written again, the model read back gives the same file.
-  ASSERT_TRUE(model.write_to_file(dir + "/again.qmd"));
-  EXPECT_EQ(read_file(dir + "/again.qmd"), read_file(model_path));
-
-  double worst = 0.0;
-  check_parameter_files(dir, options.n_examples, model.level(0), worst);
-}
+INSTANTIATE_TEST_SUITE_P(built, orvane_reconstruction,
+                         testing::Values(built_set{1, false, false}, built_set{2, false, false},
+                                         built_set{1, true, false}, built_set{2, true, false},
+                                         built_set{2, false, true}, built_set{1, true, true}),
+                         [](const testing::TestParamInfo<built_set>& i) {
+                           return std::to_string(i.param.n_levels) + "_levels_" + (i.param.colour ? "colour" : "grey") +
+                                  (i.param.profiles ? "_profiles" : "");
+                         });

@@ -2,6 +2,7 @@
 // sampler by its older class name.
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -42,6 +43,22 @@
 #include <zelk_triangle_sampler.h>
 #include <zelk_vector_normaliser.h>
 
+#include <fenk_gaussian_pyramid_builder_2d.h>
+#include <kesp_eigen_model_builder.h>
+#include <lirn_tri_vertices.h>
+#include <ozb_data_collector_base.h>
+#include <ozb_memory_data_collector.h>
+#include <trov_align_linear_1d.h>
+#include <trov_align_similar_2d.h>
+#include <trov_points_2d.h>
+#include <trov_shape_model_builder.h>
+#include <zelk_app_model_builder.h>
+#include <zelk_calc_shape_weights.h>
+#include <zelk_calc_shape_weights2.h>
+#include <zelk_mr_app_model_builder.h>
+#include <zelk_texture_model_builder.h>
+#include <zelk_triangles_to_sample.h>
+
 #include <orvane_tool.h>
 
 #include "../../appearance/tests/zelk_registration_table.h"
@@ -62,6 +79,7 @@ const std::pair<const char*, const char*> kesp_registered_prototypes[] = {
     {"kesp_vector_model_builder", "kesp_compressed_vector_model_builder"},
     {"kesp_vector_model_cache", "kesp_compressed_vector_model_cache"},
     {"xulp_builder_base", "xulp_axis_gaussian_builder"},
+    {"ozb_data_collector_base", "ozb_memory_data_collector"},
 };
 
 //: The program's own seven, after the libraries' registrations.
@@ -99,7 +117,8 @@ std::map<std::string, zelk_loader_probe> program_loaders()
           {"kesp_vector_model_builder", zelk_probe<kesp_vector_model_builder>()},
           {"kesp_vector_model_cache", zelk_probe<kesp_vector_model_cache>()},
           {"xulp_builder_base", zelk_probe<xulp_builder_base>()},
-          // shape-weight calculators: added with their class
+          {"ozb_data_collector_base", zelk_probe<ozb_data_collector_base>()},
+          {"zelk_calc_shape_weights", zelk_probe<zelk_calc_shape_weights>()},
           {"zelk_vector_normaliser", zelk_probe<zelk_vector_normaliser>()},
           {"zelk_region_sampler", zelk_probe<zelk_region_sampler>()},
           {"zelk_region_to_sample", zelk_probe<zelk_region_to_sample>()},
@@ -131,6 +150,44 @@ TEST(orvane_registration, every_loader_receives_its_prototypes_in_the_order_of_r
   for (std::size_t i = regions_before; i < list.size(); ++i)
     samplers.push_back(list[i]->sampler()->is_a());
   EXPECT_EQ(samplers, zelk_region_entry_samplers());
+}
+
+TEST(orvane_registration, a_configured_appearance_builder_reads_back_through_the_registration)
+{
+  register_loaders();
+  const ozb_memory_data_collector collector;
+  zelk_texture_model_builder texture_builder;
+  zelk_triangles_to_sample region;
+  region.set_sampler(zelk_triangle_sampler<vxl_byte>());
+  trov_points_2d points;
+  points.set_vgl_points({vgl_point_2d<double>(0, 0), vgl_point_2d<double>(10, 0), vgl_point_2d<double>(0, 10)});
+  region.set_triangles({lirn_tri_vertices(0, 1, 2)});
+  region.setControlPts(points);
+  texture_builder.set(kesp_eigen_model_builder(), trov_align_linear_1d(), region, collector);
+  zelk_app_model_builder level_builder;
+  level_builder.set(texture_builder, collector, kesp_eigen_model_builder(), zelk_calc_shape_weights2());
+  zelk_mr_app_model_builder builder;
+  builder.set_with_n_levels(trov_shape_model_builder(kesp_eigen_model_builder(), trov_align_similar_2d()),
+                            level_builder, 2, 0.5, 1000, fenk_gaussian_pyramid_builder_2d<vxl_byte>(), false);
+
+  std::ostringstream oss;
+  {
+    vsl_b_ostream bos(&oss);
+    vsl_b_write(bos, static_cast<const trov_mram_builder_base*>(&builder));
+  }
+  std::istringstream iss(oss.str());
+  vsl_b_istream bis(&iss);
+  trov_mram_builder_base* back = nullptr;
+  vsl_b_read(bis, back);
+  std::unique_ptr<trov_mram_builder_base> owned(back);
+  ASSERT_TRUE(!!bis);
+  ASSERT_NE(back, nullptr);
+  std::ostringstream again;
+  {
+    vsl_b_ostream bos(&again);
+    vsl_b_write(bos, static_cast<const trov_mram_builder_base*>(back));
+  }
+  EXPECT_TRUE(again.str() == oss.str());
 }
 
 TEST(orvane_registration, a_sampler_stored_under_its_older_name_reads_as_that_class)
