@@ -641,9 +641,9 @@ bool zelk_profile_set_sampler::init_from_stream(std::istream& is, const ozb_read
     }
     if (!int_value(value, range[k]))
       return refuse(std::string(range_labels[k]) + ": " + value + " is not a sample position");
+    if (k == 0 && range[0] > 0)
+      warn("  \"prof_lo\" value is " + std::to_string(range[0]) + ". Are you sure it should not be negative?");
   }
-  if (range[0] > 0)
-    warn("  \"prof_lo\" value is " + std::to_string(range[0]) + ". Are you sure it should not be negative?");
   const std::string problem = zelk_profiles_to_sample::range_problem(range[0], range[1], r.first_positions().size());
   if (!problem.empty())
     return refuse("prof_lo: " + std::to_string(range[0]) + ", prof_hi: " + std::to_string(range[1]) + " : " +

@@ -17,6 +17,7 @@
 #include "../zelk_triangle_sampler.h"
 #include "../zelk_triangles_to_sample.h"
 #include "zelk_named_test_util.h"
+#include "zelk_profile_test_util.h"
 #include "zelk_registration_table.h"
 
 namespace
@@ -91,10 +92,7 @@ TEST(zelk_region_by_name, every_listed_name_creates_its_region_and_sampler)
       {"  \n zelk_random_sampler\n{\n  n_samples: 3\n  n_default_planes: 3\n}\n", "zelk_triangles_to_sample"},
   };
   ASSERT_EQ(sizeof(cases) / sizeof(cases[0]), listed_names.size());
-  {
-    std::ofstream parts("line.parts");
-    parts << "part \"line\" {\n  indices(0..2)\n  form open_boundary\n  point_density 1\n  smooth\n}\n";
-  }
+  zelk_write_line_parts("line.parts", 0, 2);
   for (std::size_t i = 0; i < listed_names.size(); ++i)
   {
     SCOPED_TRACE(cases[i].text);
