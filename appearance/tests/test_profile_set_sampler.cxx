@@ -173,6 +173,9 @@ TEST(zelk_profile_set_sampler, property_keys)
          EXPECT_TRUE(s->split_by_sign());
          EXPECT_TRUE(s->use_exp_distance_filter());
          EXPECT_EQ(s->values_per_pixel(), 2u);
+         std::ostringstream os;
+         s->print_summary(os);
+         EXPECT_EQ(os.str(), "Profiles: trov_profile_sampler_2d<vxl_byte>:  Sigmoidal Normalise.  Split by sign and smooth. ");
        }},
       {"empty values", basic_block + "  use_sigmoidal_renormalisation: yes\n", true, "",
        [](const zelk_profiles_to_sample& r, const zelk_profile_set_sampler* s) {
