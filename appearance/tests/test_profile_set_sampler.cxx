@@ -40,7 +40,8 @@ const std::string basic_block = "  profile_sampler: trov_profile_sampler_2d<vxl_
 //: A profiles region with its sampler created by name from the lines of a block (the sampler
 //  bound to r when given); err receives what went to std::cerr.
 std::unique_ptr<zelk_region_to_sample> configure(const std::string& lines, std::string& err,
-                                                 zelk_region_to_sample* r = nullptr, const ozb_read_props_type& extra = {})
+                                                 zelk_region_to_sample* r = nullptr,
+                                                 const ozb_read_props_type& extra = {})
 {
   zelk_register_profiles_once();
   zelk_write_line_parts("line.parts", 0, 2);
@@ -175,7 +176,8 @@ TEST(zelk_profile_set_sampler, property_keys)
          EXPECT_EQ(s->values_per_pixel(), 2u);
          std::ostringstream os;
          s->print_summary(os);
-         EXPECT_EQ(os.str(), "Profiles: trov_profile_sampler_2d<vxl_byte>:  Sigmoidal Normalise.  Split by sign and smooth. ");
+         EXPECT_EQ(os.str(),
+                   "Profiles: trov_profile_sampler_2d<vxl_byte>:  Sigmoidal Normalise.  Split by sign and smooth. ");
        }},
       {"empty values", basic_block + "  use_sigmoidal_renormalisation: yes\n", true, "",
        [](const zelk_profiles_to_sample& r, const zelk_profile_set_sampler* s) {
@@ -286,7 +288,8 @@ TEST(zelk_profile_set_sampler, a_region_of_another_class_is_refused_before_anyth
 
   // A merged sampler's members sample its triangles region.
   const std::unique_ptr<zelk_region_to_sample> merged =
-      zelk_region_named("zelk_merged_sampler {\n  sampler: zelk_profile_set_sampler {\n" + basic_block + "  }\n}\n", err);
+      zelk_region_named("zelk_merged_sampler {\n  sampler: zelk_profile_set_sampler {\n" + basic_block + "  }\n}\n",
+                        err);
   EXPECT_EQ(merged, nullptr);
   EXPECT_NE(err.find("The region must be a zelk_profiles_to_sample, not a zelk_triangles_to_sample"),
             std::string::npos)
@@ -627,7 +630,8 @@ TEST(zelk_profile_set_sampler, misuse_aborts)
   EXPECT_DEATH(s.subSample(v, {0}, grey, line_points),
                "zelk_profile_set_sampler::subSample1\\(\\) Not implemented.\nThis shouldn't really be called");
   EXPECT_DEATH(s.sample(v, colour, line_points), "Expected 1-plane image got a 3-plane image.");
-  EXPECT_DEATH(s.sample(v, fenk_image_2d_of<float>(30, 30, 1), line_points), "Image must be a fenk_image_2d_of<vxl_byte>");
+  EXPECT_DEATH(s.sample(v, fenk_image_2d_of<float>(30, 30, 1), line_points),
+               "Image must be a fenk_image_2d_of<vxl_byte>");
   EXPECT_DEATH(s.sample(v, grey, zelk_pts({{1, 1}, {2, 2}})), "Expected 3 points. Got 2");
   EXPECT_DEATH(s.sample_some_points(v, grey, line_points, {3}), "Point index 3 is not below the 3 points.");
   EXPECT_DEATH(s.sample_vector(v, vnl_vector<double>(14), {0}, grey), "The sample vector has 14 values");
@@ -714,7 +718,8 @@ TEST(zelk_profile_set_sampler, older_records)
     EXPECT_FALSE(s.split_by_sign());
     EXPECT_FALSE(s.use_exp_distance_filter());
     const bool v1 = c.record.size() == 1;
-    EXPECT_EQ(s.profile_sampler()->is_a(), v1 ? "trov_profile_sampler_2d<float>" : "trov_wide_profile_sampler_2d<float>");
+    EXPECT_EQ(s.profile_sampler()->is_a(),
+              v1 ? "trov_profile_sampler_2d<float>" : "trov_wide_profile_sampler_2d<float>");
     EXPECT_EQ(s.n_default_planes(), v1 ? 1u : 2u);
     if (!v1)
     {

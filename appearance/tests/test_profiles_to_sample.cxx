@@ -156,7 +156,8 @@ TEST(zelk_profiles_to_sample, record_written_by_hand)
   r.set_step_size(1.5);
   // The relative step written is the one taken with the points (1 / 1), not the new step size's.
   const std::string expected =
-      zelk_bytes({0x83, 0x81}) + zelk_null_ptr_bytes() + zelk_string_bytes("trov_points_2d") + zelk_bytes({0x81, 0x81}) +
+      zelk_bytes({0x83, 0x81}) + zelk_null_ptr_bytes() + zelk_string_bytes("trov_points_2d") +
+      zelk_bytes({0x81, 0x81}) +
       zelk_vector_bytes({0.0, 2.0, 0.0, 0.0}) + zelk_double_bytes(1.0) + zelk_bytes({0x81, 0x80}) +
       zelk_null_ptr_bytes() + zelk_int_vector_bytes({-2, -1}) + zelk_int_vector_bytes({2, 3}) +
       zelk_bytes({0xFE, 0x82}) + zelk_double_bytes(1.0) + zelk_bytes({0x8A, 0xFF}) + zelk_double_bytes(1.5);
@@ -268,7 +269,7 @@ TEST(zelk_profiles_to_sample, refused_records_leave_the_region_as_it_was)
   trov_normals_from_parts_2d three;
   three.set(parts, 3);
   const std::string three_points =
-      zelk_string_bytes("trov_normals_from_parts_2d") + zelk_record_bytes([&](vsl_b_ostream& os) { three.b_write(os); });
+      zelk_string_bytes("trov_normals_from_parts_2d") + zelk_record_of(three);
 
   const std::string ok_first = zelk_int_vector_bytes({-2, -2});
   const std::string ok_last = zelk_int_vector_bytes({2, 2});
@@ -279,7 +280,8 @@ TEST(zelk_profiles_to_sample, refused_records_leave_the_region_as_it_was)
     std::string record;
     const char* message;
   } cases[] = {
-      {"the base record as it should be", region_record(3, zelk_null_ptr_bytes(), ok_first, ok_last, 10, gradient_and_step),
+      {"the base record as it should be",
+       region_record(3, zelk_null_ptr_bytes(), ok_first, ok_last, 10, gradient_and_step),
        nullptr},
       {"unknown version", zelk_bytes({0x84}) + region_record(3, zelk_null_ptr_bytes(), ok_first, ok_last, 10,
                                                              gradient_and_step).substr(1),
@@ -332,9 +334,10 @@ TEST(zelk_profiles_to_sample, long_profiles_in_a_record_are_refused)
   zelk_register_profiles_once();
   zelk_profiles_to_sample r;
   std::string err;
+  const std::string step = zelk_bytes({0x00}) + zelk_double_bytes(1.0);
   EXPECT_FALSE(zelk_read_record(region_record(3, zelk_null_ptr_bytes(), int_list_bytes({-5000, -5000}),
-                                         int_list_bytes({5000, 5000}), 20002, zelk_bytes({0x00}) + zelk_double_bytes(1.0)),
-                           r, err));
+                                              int_list_bytes({5000, 5000}), 20002, step),
+                                r, err));
   EXPECT_NE(err.find("A profile of 10001 sample positions is longer than the 4096 allowed."), std::string::npos)
       << err;
   EXPECT_EQ(r.n_pixels(), 0u);
