@@ -103,7 +103,7 @@ void trov_shape_model_instance::set_model(const trov_app_model_base& model)
   model_pts_ = sm->reference_points().clone();
   working_ = sm->reference_points().clone();
   const kesp_vector_model& vm = sm->model();
-  cache_ = vm.cache().clone();
+  cache_ = vm.new_cache();
   aligner_ = sm->aligner().clone();
   if (sm->has_wt_fit())
     wt_fit_ = sm->wt_fit()->clone();
