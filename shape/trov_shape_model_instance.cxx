@@ -277,6 +277,20 @@ const trov_points& trov_shape_model_instance::aligned_target() const
   return *working_;
 }
 
+void trov_shape_model_instance::set_aligned_target(const trov_points& target)
+{
+  if (&target == working_)
+    return;
+  const trov_aligner& al = aligner();
+  if (working_ == nullptr) {
+    std::cerr << "trov_shape_model_instance::set_aligned_target() No points defined." << std::endl;
+    std::abort();
+  }
+  working_->vector() = target.vector();
+  al.applyInvTrans(*working_, pose_);
+  points_valid_ = false;
+}
+
 //=======================================================================
 // Fitting
 //=======================================================================
