@@ -19,7 +19,8 @@ class trov_shape_model_instance;
 //: Fits a texture shape instance to a sampled texture t as trov_shape_model_instance::fitToPoints
 // does (n times: the pose (a, b) mapping the model-frame texture x = mean + P b onto t, then the
 // parameters P'(w - mean) of the aligned target w = (t - b) / a, limited), but reads the d x m mode
-// matrix P once per fit instead of twice per iteration:
+// matrix P once per fit instead of twice per iteration (once in the first, from all-zero
+// parameters):
 // - the aligner needs only sums: with u = P't, s = P'1, q = P'mean and G = P'P,
 //   sum x = sum mean + s.b, sum x^2 = sum mean^2 + 2 q.b + b'Gb, sum x*t = mean.t + u.b;
 // - the projection of the aligned target is P'w - q = u / a - (b / a) s - q.

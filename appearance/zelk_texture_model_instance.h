@@ -87,7 +87,7 @@ class zelk_texture_model_instance
   //: Samples image at points into the texture, resets the parameters and fits the texture shape
   // instance to the sample with 2 iterations (pose, projection, limits). Models of textures with
   // an eigen model and the gain-and-offset aligner are fitted in the space of their modes
-  // (zelk_linear_texture_fit), which reads the texture modes once instead of four times.
+  // (zelk_linear_texture_fit), which reads the texture modes once instead of three times.
   void sample_and_fit(const fenk_image& image, const trov_points& points);
 
   //: Samples image at points into out, then maps it into the model frame by the inverse of the
