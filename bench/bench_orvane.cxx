@@ -9,6 +9,8 @@
 //   read_ms          one read of the texture mode matrix (summing it, a pass at memory speed);
 //   over_decode      ms_per_example / decode_ms;
 //   over_target      ms_per_example / (decode_ms + read_ms): at most 2 on one thread is the goal;
+//   cpu_ms_per_example, cpu_over_target: the same in processor time of all threads (on one
+//                    thread, a figure that a machine busy with other work inflates less);
 //   speedup          (threads > 1) examples per second over those of the one-thread run of the
 //                    same model, run just before: at least 5 on 8 cores is the goal.
 // BM_read_file_bytes/<model>: reading the model file's bytes into fresh memory, in a fresh process
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,24 +180,27 @@ void BM_orvane_examples(benchmark::State& state)
   bench_set& s = the_set();
   const int m = int(state.range(0));
   const unsigned threads = unsigned(state.range(1));
-  double process_s = 0.0;
-  double decode_s = 0.0;
+  double process_s = 0.0, process_cpu_s = 0.0;
+  double decode_s = 0.0, decode_cpu_s = 0.0;
   double n_done = 0.0;
   for (auto _ : state)
   {
     // The images alone, decoded as the tool's iterator decodes them.
     state.PauseTiming();
     const clock_type::time_point t0 = clock_type::now();
+    const std::clock_t c0 = std::clock();
     trov_byte_image_2d_io reader;
     reader.set_colour(s.data[m].colour());
     for (unsigned k = 0; k < s.n; ++k)
       if (!reader.loadTheImage(s.data[m].image_dir() + s.data[m].image_file(k), ""))
         state.SkipWithError("an image could not be decoded");
     decode_s += seconds_since(t0);
+    decode_cpu_s += double(std::clock() - c0) / CLOCKS_PER_SEC;
     state.ResumeTiming();
 
     // The whole loop, with its console lines discarded.
     const clock_type::time_point t1 = clock_type::now();
+    const std::clock_t c1 = std::clock();
     std::ostringstream discard;
     std::streambuf* old = std::cout.rdbuf(discard.rdbuf());
     trov_sm_data_wrapper_2d examples;
@@ -202,6 +208,7 @@ void BM_orvane_examples(benchmark::State& state)
     const int failed = process_examples(examples, examples, s.model[m], s.dir + "/out/", threads);
     std::cout.rdbuf(old);
     process_s += seconds_since(t1);
+    process_cpu_s += double(std::clock() - c1) / CLOCKS_PER_SEC;
     if (failed != 0)
       state.SkipWithError("some examples could not be processed");
     n_done += s.n;
@@ -214,6 +221,11 @@ void BM_orvane_examples(benchmark::State& state)
   state.counters["read_ms"] = s.read_ms[m];
   state.counters["over_decode"] = per_example_ms / decode_ms;
   state.counters["over_target"] = per_example_ms / (decode_ms + s.read_ms[m]);
+  // The same in processor time (of all threads), which a busy machine inflates less.
+  const double cpu_per_example_ms = 1e3 * process_cpu_s / n_done;
+  const double decode_cpu_ms = 1e3 * decode_cpu_s / n_done;
+  state.counters["cpu_ms_per_example"] = cpu_per_example_ms;
+  state.counters["cpu_over_target"] = cpu_per_example_ms / (decode_cpu_ms + s.read_ms[m]);
   const double rate = n_done / process_s;
   if (threads == 1)
     one_thread_rate[m] = rate;

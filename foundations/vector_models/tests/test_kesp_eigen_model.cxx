@@ -139,7 +139,8 @@ TEST(kesp_eigen_model, copies_work_through_their_own_cache)
   EXPECT_EQ(assigned.evecs(), model.evecs());
   EXPECT_EQ(assigned.mean(), model.mean());
 
-  assigned = assigned; // self-assignment changes nothing
+  const auto& same_assigned = assigned;
+  assigned = same_assigned; // self-assignment changes nothing
   EXPECT_EQ(assigned.evecs(), model.evecs());
 }
 
