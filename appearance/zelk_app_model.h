@@ -101,7 +101,8 @@ class zelk_app_model : public trov_app_model_base
   // "Combined Model: " and the combined model.
   void print_summary(std::ostream& os) const override;
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Reads the record of b_write (version 1; another version prints a message and aborts). The
+  //: Reads the record of b_write (version 1; another version prints a message and puts the
+  // stream into its bad state). The
   // model read has no shape model. A record that fails to read leaves the model as it was and the
   // stream failed.
   void b_read(vsl_b_istream& bfs) override;

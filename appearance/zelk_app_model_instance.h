@@ -131,7 +131,8 @@ class zelk_app_model_instance : public trov_app_model_instance_base
   //: A line end, then indented lines: the texture instance, the shape instance, c as "(..)".
   void print_summary(std::ostream& os) const override;
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Reads the record of b_write (version 1; another version prints a message and aborts). An
+  //: Reads the record of b_write (version 1; another version prints a message and puts
+  // the stream into its bad state). An
   // unbound instance stays unbound, without a cache, until set_model (which keeps the read c). A
   // bound instance is bound to its model again at once (cache cloned, the read limiter bound to
   // the combined density), so it never keeps a cache without the matching parts. A record that

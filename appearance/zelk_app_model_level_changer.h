@@ -56,7 +56,8 @@ class zelk_app_model_level_changer : public trov_ami_level_changer
   //: "A trov_smi_level_changer is defined." when a shape level changer is set, else nothing.
   void print_summary(std::ostream& os) const override;
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Reads version 1 (another version prints a message and aborts) and forgets the shape level
+  //: Reads version 1 (another version prints a message and puts the stream
+  // into its bad state) and forgets the shape level
   // changer. A record that fails to read leaves the changer as it was.
   void b_read(vsl_b_istream& bfs) override;
 

@@ -91,12 +91,12 @@ class zelk_mr_app_model : public trov_mr_app_model_base
   void print_summary(std::ostream& os) const override;
   void b_write(vsl_b_ostream& bfs) const override;
   //: Reads versions 1 (no name; the name becomes "") and 2; another version prints a message and
-  // aborts. The level count is read unsigned, so every count written reads back. A record that
-  // cannot be used - truncated, a level count above max_stored_levels, more levels than the shape
-  // model has models, missing or mismatched level changers where they must be linked, or parts
-  // whose sizes disagree (shape weights, combined model, texture model and sampler) - reports an
-  // "I/O ERROR: " (a truncated one only fails the stream), leaves the stream failed and the model
-  // as it was.
+  // puts the stream into its bad state. The level count is read unsigned, so every count written
+  // reads back. A record that cannot be used - truncated, a level count above max_stored_levels,
+  // more levels than the shape model has models, missing or mismatched level changers where they
+  // must be linked, or parts whose sizes disagree (shape weights, combined model, texture model and
+  // sampler) - reports an "I/O ERROR: " (a truncated one only fails the stream), leaves the stream
+  // failed and the model as it was.
   void b_read(vsl_b_istream& bfs) override;
 
   short version_no() const { return 2; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -13,6 +14,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <vil/vil_image_view.h>
 #include <vxl_config.h>
@@ -39,7 +42,14 @@ bool save_vector(const std::string& path, const vnl_vector<double>& v)
   for (std::size_t i = 0; i < v.size(); ++i)
     ofs << v[i] << '\n';
   ofs.close();
-  return !ofs.fail();
+  if (!ofs.fail())
+    return true;
+  // A write that failed (a full disk, a file size limit) leaves no partial file behind. Only a
+  // regular file is removed: a path such as /dev/full names something that is not ours to delete.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    std::remove(path.c_str());
+  return false;
 }
 
 std::string zelk_example_base_name(const std::string& points_file_name)

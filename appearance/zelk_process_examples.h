@@ -15,7 +15,8 @@ class zelk_mr_app_model;
 //: Writes v to the file path (created or replaced), one element per line in index order, each in
 // the stream's default format (six significant digits) followed by a line end; nothing else, so an
 // empty vector gives an empty file. False when the file cannot be opened for writing (nothing is
-// written then) or when writing fails.
+// written then) or when writing fails (a full disk): the partly written file is then removed, so
+// that a parameter file is either complete or absent.
 bool save_vector(const std::string& path, const vnl_vector<double>& v);
 
 //: The base name of the output files of an example: its points-file name as listed, less its last

@@ -84,9 +84,9 @@ class zelk_region_sampler
 
   //: Reads the base record (versions 1 and 2; version 1 has no plane count and sets 1 plane).
   //  Leaves the region reference alone. An unknown version prints
-  //  "zelk_region_sampler::b_read() Unexpected version number N" and aborts; a plane count above
-  //  max_default_planes or a truncated record puts the stream into its bad state with an
-  //  "I/O ERROR: " message and leaves the sampler as it was.
+  //  "zelk_region_sampler::b_read() Unexpected version number N" and puts the stream into its bad
+  //  state; a plane count above max_default_planes or a truncated record puts the stream into its
+  //  bad state with an "I/O ERROR: " message and leaves the sampler as it was.
   virtual void b_read(vsl_b_istream& bfs) = 0;
 
   //: Configuration from a property block read from is; props (the caller's extra properties)
@@ -141,6 +141,22 @@ class zelk_region_sampler
   //: Cuts one brace-balanced block ("//" comments) from is, reads its properties and merges
   //  extra into them, extra's value winning for a label in both.
   static ozb_read_props_type read_props_block(std::istream& is, const ozb_read_props_type& extra);
+
+  //: The three settings, kept aside by the reader of a record that holds the base record before
+  //  fields of its own, so that they can be put back when those fields fail to read.
+  struct settings_type
+  {
+    int sample_interp;
+    int warp_interp;
+    unsigned n_default_planes;
+  };
+  settings_type settings() const { return {sample_interp_, warp_interp_, n_default_planes_}; }
+  void set_settings(const settings_type& s)
+  {
+    sample_interp_ = s.sample_interp;
+    warp_interp_ = s.warp_interp;
+    n_default_planes_ = s.n_default_planes;
+  }
 
   //: Removes from props every label that extra holds.
   static void remove_props(ozb_read_props_type& props, const ozb_read_props_type& extra);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <vgl/vgl_box_2d.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
@@ -117,6 +118,62 @@ int zelk_region_to_sample::image_level(const trov_points& points, const fenk_ima
   return int(level);
 }
 
+// ---- creation by sampler name ----
+
+namespace
+{
+std::vector<std::unique_ptr<zelk_region_to_sample>>& prototype_list()
+{
+  static std::vector<std::unique_ptr<zelk_region_to_sample>> list;
+  return list;
+}
+} // namespace
+
+void zelk_region_to_sample::add_region_prototype(const zelk_region_to_sample& r)
+{
+  prototype_list().emplace_back(r.clone());
+}
+
+const std::vector<std::unique_ptr<zelk_region_to_sample>>& zelk_region_to_sample::region_prototypes()
+{
+  return prototype_list();
+}
+
+zelk_region_to_sample* zelk_region_to_sample::config_new_region(std::istream& is, const ozb_read_props_type& extra,
+                                                                zelk_region_to_sample* r)
+{
+  if (!is)
+    return nullptr;
+  std::string name;
+  is >> name;
+
+  const std::vector<std::unique_ptr<zelk_region_to_sample>>& list = prototype_list();
+  for (const std::unique_ptr<zelk_region_to_sample>& entry : list)
+  {
+    if (entry->sampler_ == nullptr || entry->sampler_->is_a() != name)
+      continue;
+    std::unique_ptr<zelk_region_to_sample> region(entry->clone());
+    if (r != nullptr)
+      region->sampler_->set_region(r);
+    if (!region->sampler_->init_from_stream(is, extra))
+      return nullptr;
+    return region.release();
+  }
+
+  std::cerr << "WARNING: zelk_region_to_sample::config_new_region()\n"
+            << "Unable to find a sampler that matches \"" << name << "\"\n"
+            << "You may need to update your TSF file because the way of\n"
+            << "specifying the sampler has changed.\n"
+            << "See training/trov_shape_model_data.h for the training-set description format\n"
+            << "and appearance/zelk_region_to_sample.h for naming a sampler when building a model" << std::endl
+            << " List of " << list.size() << " samplers:\n";
+  for (const std::unique_ptr<zelk_region_to_sample>& entry : list)
+    std::cerr << "  " << (entry->sampler_ ? entry->sampler_->is_a() : std::string()) << std::endl;
+  if (list.empty())
+    std::cerr << "There are no samplers. Perhaps you need to call zelk_add_all_loaders() from main()." << std::endl;
+  return nullptr;
+}
+
 // ---- summary and record ----
 
 void zelk_region_to_sample::print_summary(std::ostream& os) const
@@ -131,6 +188,26 @@ void zelk_region_to_sample::print_summary(std::ostream& os) const
      << vsl_indent() << "Control Point Scale: " << scale_ << '\n'
      << vsl_indent() << "Sample Interp: " << sample_interp_ << '\n'
      << vsl_indent() << "Warp   Interp: " << warp_interp_;
+}
+
+void zelk_region_to_sample::print_sample_box(std::ostream& os, const vgl_box_2d<int>& box)
+{
+  os << vsl_indent() << "Samples bounded by: [" << box.min_x() << ".." << box.max_x() << "][" << box.min_y() << ".."
+     << box.max_y() << ']';
+}
+
+bool zelk_region_to_sample::read_code_change_marker(vsl_b_istream& bfs, const char* cls)
+{
+  int marker = 1;
+  vsl_b_read(bfs, marker);
+  if (!bfs)
+    return false;
+  if (marker != 1)
+    std::cerr << "WARNING: " << cls << "::b_read\n"
+              << "This loaded model may not be correct due to a code change on 12June2002.\n"
+              << "You are advised to rebuild your model from scratch.\n"
+              << std::endl;
+  return true;
 }
 
 void zelk_region_to_sample::b_write(vsl_b_ostream& bfs) const

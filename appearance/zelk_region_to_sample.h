@@ -5,15 +5,31 @@
 // \brief Abstract base of the sampling regions: where texture is sampled relative to a set of
 // control points (the mean shape in the model's reference frame). A region owns the sampler that
 // samples it, bound to the region.
+//
+// Regions with their samplers can also be created from the class name of a sampler
+// (config_new_region), through a process-wide list of region prototypes, each holding a default
+// sampler, that zelk_add_all_loaders() fills. A sampler configuration in text names the sampler
+// and follows the name with the sampler's property block (one "label: value" a line), e.g.
+//   zelk_triangle_sampler<float>
+//   {
+//     tri_filepath: face.tri
+//     n_default_planes: 3
+//   }
 
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <ozb_read_props.h>
 
 class vsl_b_ostream;
 class vsl_b_istream;
 class fenk_image_pyramid;
 class trov_points;
 class zelk_region_sampler;
+template <class T>
+class vgl_box_2d;
 
 class zelk_region_to_sample
 {
@@ -51,8 +67,8 @@ class zelk_region_to_sample
   virtual void b_write(vsl_b_ostream& bfs) const = 0;
 
   //: Reads the base record. An unknown version prints "zelk_region_to_sample::b_read()
-  //  Unexpected version number N" and aborts. A record that fails to read leaves the region as
-  //  it was (the stream is then bad or failed).
+  //  Unexpected version number N" and puts the stream into its bad state. A record that fails to
+  //  read leaves the region as it was (the stream is then bad or failed).
   virtual void b_read(vsl_b_istream& bfs) = 0;
 
   // ---- non-virtual ----
@@ -89,6 +105,27 @@ class zelk_region_to_sample
 
   short version_no() const { return 1; }
 
+  // ---- creation by sampler name ----
+
+  //: Appends a clone of r (holding a clone of r's sampler, bound to the copy) to the list of
+  //  region prototypes. The caller keeps r. Entries stay until the program ends; an entry whose
+  //  sampler name an earlier entry already has is never found.
+  static void add_region_prototype(const zelk_region_to_sample& r);
+
+  //: The list of region prototypes, in the order they were added.
+  static const std::vector<std::unique_ptr<zelk_region_to_sample>>& region_prototypes();
+
+  //: Reads one word from is (the class name of a sampler) and returns a new region, owned by the
+  //  caller, cloned from the first prototype whose sampler has that name (exact match), with its
+  //  sampler configured from the property block that follows the name in is
+  //  (init_from_stream(is, extra)). When r is given, the new region's sampler is bound to r
+  //  before it reads its block (the region returned still owns it).
+  //  Returns null, and reads nothing, when is has already failed; null after the sampler's own
+  //  message when it refuses its block; null after a warning listing every known sampler name
+  //  when no prototype has the name (the block after the name is then left unread).
+  static zelk_region_to_sample* config_new_region(std::istream& is, const ozb_read_props_type& extra,
+                                                  zelk_region_to_sample* r);
+
  protected:
   //: The fields of the base record, read apart from the object so that a derived record can
   //  be committed whole or not at all.
@@ -114,6 +151,14 @@ class zelk_region_to_sample
 
   //: The control points, or null.
   const trov_points* control_points_ptr() const { return control_points_; }
+
+  //: Reads the int that version-1 records of the regions with a sample box hold after the box;
+  //  a value other than 1 prints a warning naming cls ("<cls>::b_read") that the model may not
+  //  be correct. The value is not kept. False when the stream has failed.
+  static bool read_code_change_marker(vsl_b_istream& bfs, const char* cls);
+
+  //: Writes, indented, "Samples bounded by: [min_x..max_x][min_y..max_y]" with no line end.
+  static void print_sample_box(std::ostream& os, const vgl_box_2d<int>& box);
 
  private:
   zelk_region_sampler* sampler_ = nullptr;

@@ -34,7 +34,8 @@ class zelk_rkernel_zero_high : public zelk_robust_kernel
   //: " thresh: " and thresh.
   void print_summary(std::ostream& os) const override;
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Reads version 1; another version prints a message and aborts; a failed stream leaves the
+  //: Reads version 1; another version prints a message and puts the stream into
+  // its bad state; a failed stream leaves the
   // object as it was.
   void b_read(vsl_b_istream& bfs) override;
 };

@@ -50,7 +50,8 @@ class zelk_stretch_vector_range : public zelk_vector_normaliser
   //: " Range: [lo,hi]", or " Range: [lo,mid,hi]" with use_mid.
   void print_summary(std::ostream& os) const override;
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Reads version 1; another version prints a message and aborts; a failed stream leaves the
+  //: Reads version 1; another version prints a message and puts the stream into
+  // its bad state; a failed stream leaves the
   // object as it was.
   void b_read(vsl_b_istream& bfs) override;
 };

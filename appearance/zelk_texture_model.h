@@ -72,7 +72,8 @@ class zelk_texture_model
   virtual void b_write(vsl_b_ostream& bfs) const;
   //: Reads the record of b_write. A leading class name other than "zelk_texture_model" prints
   // "DerivedClass::load : Attempted to load object of type <name> into object of type
-  // zelk_texture_model" and aborts; a version other than 1 prints a message and aborts. A record
+  // zelk_texture_model" (unprintable bytes of the name as \xHH); a version other than 1 prints its
+  // message; both put the stream into its bad state. A record
   // that fails to read leaves the model as it was and the stream failed.
   virtual void b_read(vsl_b_istream& bfs);
 

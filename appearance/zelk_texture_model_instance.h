@@ -132,7 +132,8 @@ class zelk_texture_model_instance
   virtual void print_summary(std::ostream& os) const;
   virtual void b_write(vsl_b_ostream& bfs) const;
   //: Reads the record of b_write. Another leading class name prints the "Attempted to load object
-  // of type" message and aborts; a version other than 1 prints a message and aborts. A bound
+  // of type" message (unprintable bytes of the name as \xHH); a version other than 1 prints its message;
+  // both put the stream into its bad state. A bound
   // instance binds the read texture shape instance and the read sampler to its model again. A
   // record that fails to read leaves the instance as it was and the stream failed.
   virtual void b_read(vsl_b_istream& bfs);

@@ -28,8 +28,7 @@
 #include <fenk_image_2d_of.h>
 
 #include "zelk_region_sampler.h"
-
-class zelk_triangles_to_sample;
+#include "zelk_tri_sampling.h"
 
 template <class T>
 class zelk_triangle_sampler : public zelk_region_sampler
@@ -38,8 +37,8 @@ class zelk_triangle_sampler : public zelk_region_sampler
   //: No region, defaults of the base, empty default image and point lists.
   zelk_triangle_sampler();
   //: Copies the settings, the reference and image points, and the default image's pixels.
-  zelk_triangle_sampler(const zelk_triangle_sampler& s);
-  zelk_triangle_sampler& operator=(const zelk_triangle_sampler& s);
+  zelk_triangle_sampler(const zelk_triangle_sampler& s) = default;
+  zelk_triangle_sampler& operator=(const zelk_triangle_sampler& s) = default;
   ~zelk_triangle_sampler() override;
 
   //: 1.
@@ -52,7 +51,9 @@ class zelk_triangle_sampler : public zelk_region_sampler
 
   //: Samples image (a fenk_image_2d_of<T>) at points (a trov_points_2d, world coordinates) into
   //  v. Throws trov_exception_instance_degeneracy("zelk_triangle_sampler<>: Points are NaNs.")
-  //  when the first x coordinate is NaN. Takes the unchecked path when the region's samples all
+  //  when the first x coordinate is NaN, and trov_exception_instance_outside_image
+  //  ("zelk_triangle_sampler<>: Sampling completely outside image.") when no sample position
+  //  reads the image (v then holds zeros). Takes the unchecked path when the region's samples all
   //  lie inside their triangles and the box of the points, mapped into the image and grown by 5%
   //  about its centre, keeps more than 5% of the image size from the left and top edges and ends
   //  below 95% of it minus one pixel at the right and bottom; the checked path otherwise.
@@ -84,7 +85,7 @@ class zelk_triangle_sampler : public zelk_region_sampler
   void b_write(vsl_b_ostream& bfs) const override;
   //: Version 1 reads nothing more (the settings stay as they were); version 2 the base record;
   //  another version prints "zelk_triangle_sampler<T>::b_read() Unexpected version number N" and
-  //  aborts.
+  //  puts the stream into its bad state.
   void b_read(vsl_b_istream& bfs) override;
 
   //: The base keys and "tri_filepath" (see the file comment). An unreadable triangulation file
@@ -97,30 +98,19 @@ class zelk_triangle_sampler : public zelk_region_sampler
   virtual void sample1_nochecks(double* v, const fenk_image& image, const trov_points& points);
 
   //: The image the last reconstruction wrote in the reference frame.
-  const fenk_image_2d_of<T>& default_image() const { return default_image_; }
+  const fenk_image_2d_of<T>& default_image() const { return tri_.default_image(); }
   //: The warp's source points (filled on the first reconstruct1).
-  const std::vector<vgl_point_2d<double>>& reference_points() const { return ref_points_; }
+  const std::vector<vgl_point_2d<double>>& reference_points() const { return tri_.reference_points(); }
 
   short version_no() const { return 2; }
 
- protected:
-  //: The region as a triangles region; aborts when there is none or it is of another kind.
-  const zelk_triangles_to_sample& tri_region() const;
-  //: image as a fenk_image_2d_of<T>; aborts (naming who) when it is of another class.
-  static const fenk_image_2d_of<T>& image_of(const fenk_image& image, const char* who);
-  static fenk_image_2d_of<T>& image_of(fenk_image& image, const char* who);
-
-  //: Checks the point count against the region's control points and the plane
-  //  count, then fills the image-points buffer with points mapped into image coordinates.
+ private:
+  //: sample1_checks, then the outside-image exception when no sample read the image.
+  void checked_on_image(double* v, const fenk_image& image, const trov_points& points);
+  //: Checks the point and plane counts, then maps the points into image.
   void load_image_points(const fenk_image_2d_of<T>& image, const trov_points& points, const char* who);
 
-  //: True when the unchecked path may be taken for points on image (see sample1).
-  bool nochecks_allowed(const fenk_image_2d_of<T>& image, const trov_points& points) const;
-
- private:
-  fenk_image_2d_of<T> default_image_;
-  std::vector<vgl_point_2d<double>> ref_points_;
-  std::vector<vgl_point_2d<double>> image_points_;
+  zelk_tri_sampling<T> tri_;
 };
 
 //: A stored model that names the byte sampler by its older name reads as this class, which

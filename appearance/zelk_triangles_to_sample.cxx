@@ -242,9 +242,8 @@ void zelk_triangles_to_sample::print_summary(std::ostream& os) const
 {
   zelk_region_to_sample::print_summary(os);
   os << '\n'
-     << vsl_indent() << "Number of triangles: " << triangles_.size() << '\n'
-     << vsl_indent() << "Samples bounded by: [" << box_.min_x() << ".." << box_.max_x() << "][" << box_.min_y()
-     << ".." << box_.max_y() << ']';
+     << vsl_indent() << "Number of triangles: " << triangles_.size() << '\n';
+  print_sample_box(os, box_);
 }
 
 void zelk_triangles_to_sample::b_write(vsl_b_ostream& bfs) const
@@ -279,18 +278,8 @@ void zelk_triangles_to_sample::b_read(vsl_b_istream& bfs)
   vsl_b_read(bfs, triangles);
   vsl_b_read(bfs, chords);
   vsl_b_read(bfs, box);
-  if (version == 1)
-  {
-    int code_version = 1;
-    vsl_b_read(bfs, code_version);
-    if (!bfs)
-      return;
-    if (code_version != 1)
-      std::cerr << "WARNING: zelk_triangles_to_sample::b_read\n"
-                << "This loaded model may not be correct due to a code change on 12June2002.\n"
-                << "You are advised to rebuild your model from scratch.\n"
-                << std::endl;
-  }
+  if (version == 1 && !read_code_change_marker(bfs, "zelk_triangles_to_sample"))
+    return;
   vsl_b_read(bfs, all_inside);
   vsl_b_read(bfs, fill_pairs);
   if (!bfs)

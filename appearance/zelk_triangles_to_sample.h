@@ -71,7 +71,7 @@ class zelk_triangles_to_sample : public zelk_region_to_sample
   //  which must be the chords' box grown by one pixel, and a table said to lie wholly inside its
   //  triangles must carry weights that do. A record that fails puts the stream into its bad state
   //  with an "I/O ERROR: " message and leaves the region as it was. An unknown version prints
-  //  "zelk_triangles_to_sample::b_read() Unexpected version number N" and aborts.
+  //  "zelk_triangles_to_sample::b_read() Unexpected version number N" and puts the stream into its bad state.
   void b_read(vsl_b_istream& bfs) override;
 
   //: Replaces the triangle list; it takes effect at the next setControlPts.

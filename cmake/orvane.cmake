@@ -1,17 +1,17 @@
 # orvane_add_gtest(<name> SOURCES <files...> LIBS <libraries...>)
 # Builds a GoogleTest executable and registers each of its tests with CTest.
-# The tests run in the test binary's own build directory; ORVANE_TEST_DATA_DIR names the
-# source folder of the test (its fixtures live beside it) and ORVANE_TEST_TMP_DIR a scratch
-# folder in the build tree.
+# Every test runs in a scratch folder of its own in the build tree (orvane_test_dirs.cxx), which
+# ORVANE_TEST_TMP_DIR names; ORVANE_TEST_DATA_DIR names the source folder of the test (its
+# fixtures live beside it).
 function(orvane_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/orvane_test_dirs.cxx)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set(tmpdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_tmp)
   file(MAKE_DIRECTORY ${tmpdir})
   target_compile_definitions(${name} PRIVATE
     ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    ORVANE_TEST_TMP_DIR="${tmpdir}")
+    ORVANE_TEST_TMP_DIR=".")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${tmpdir}
     DISCOVERY_TIMEOUT 120

@@ -21,12 +21,12 @@
 #include <trov_align_linear_1d.h>
 #include <trov_align_similar_2d.h>
 #include <trov_marked_images.h>
+#include <trov_mr_shape_model_builder.h>
 #include <trov_points_1d.h>
 #include <trov_points_2d.h>
-#include <trov_same_points_pyramid_builder.h>
 #include <trov_shape_model.h>
+#include <trov_shape_model_builder.h>
 #include <trov_shape_model_instance.h>
-#include <trov_smi_level_changer.h>
 #include <zelk_app_model.h>
 #include <zelk_app_model_level_changer.h>
 #include <zelk_mr_app_model.h>
@@ -39,69 +39,13 @@ namespace
 {
 typedef std::vector<vnl_vector<double>> vector_list;
 
-//: The mean of shapes by repeated alignment: the aligner's reference starts as the normalised first
-// shape; each pass aligns every shape to it, averages, aligns the average onto the normalised first
-// shape and makes its normalised form the new reference, until it moves by at most 1e-8 per
-// element (at most 40 passes). mean receives the final reference.
-void mean_shape(trov_aligner& aligner, trov_points& mean, const vector_list& shapes)
+//: A builder of principal-mode models of aligned shapes (or textures) with aligner, keeping the
+// proportion prop of the variance in at most max_modes modes.
+trov_shape_model_builder shape_style_builder(const trov_aligner& aligner, double prop, int max_modes)
 {
-  mean.set(shapes[0]);
-  aligner.setNormal(mean);
-  std::unique_ptr<trov_points> first(aligner.normal().clone());
-  std::unique_ptr<trov_points> work(aligner.normal().clone());
-  vnl_vector<double> pose;
-  for (int pass = 0; pass < 40; ++pass)
-  {
-    const vnl_vector<double> previous = aligner.normal().vector();
-    vnl_vector<double> sum(previous.size(), 0.0);
-    for (const vnl_vector<double>& s : shapes)
-    {
-      work->set(s);
-      aligner.calcTrans(pose, aligner.normal(), *work);
-      aligner.applyInvTrans(*work, pose);
-      sum += work->vector();
-    }
-    sum /= double(shapes.size());
-    mean.set(sum);
-    aligner.calcAndApplyTrans(pose, mean, *first);
-    aligner.setNormal(mean);
-    const vnl_vector<double> change = aligner.normal().vector() - previous;
-    if (change.two_norm() / double(change.size()) <= 1e-8)
-      break;
-  }
-  mean.set(aligner.normal().vector());
-}
-
-//: Builds model from the vectors: the aligner's reference becomes their mean, every vector is
-// mapped into the mean's frame, and the principal modes about the mean are kept up to the
-// proportion prop of the variance (at most max_modes). The default pose is the first vector's.
-void build_shape_style_model(trov_shape_model& model, trov_aligner& aligner, const trov_points& prototype,
-                             const vector_list& data, double prop, int max_modes)
-{
-  std::unique_ptr<trov_points> mean(prototype.clone());
-  mean_shape(aligner, *mean, data);
-
-  vector_list aligned(data.size());
-  std::unique_ptr<trov_points> work(prototype.clone());
-  vnl_vector<double> pose;
-  vnl_vector<double> first_pose;
-  for (std::size_t i = 0; i < data.size(); ++i)
-  {
-    work->set(data[i]);
-    aligner.calcTrans(pose, *mean, *work);
-    if (i == 0)
-      first_pose = pose;
-    aligner.applyInvTrans(*work, pose);
-    aligned[i] = work->vector();
-  }
-
-  kesp_eigen_model_builder builder;
-  builder.set_mode_choice(0, max_modes, prop);
-  std::unique_ptr<kesp_vector_model> empty(builder.new_model());
-  model.set(*empty, aligner);
-  ozb_data_array_wrapper<vnl_vector<double>> wrapper(aligned);
-  builder.build(model.model(), mean->vector(), wrapper);
-  model.defaultPose(first_pose);
+  kesp_eigen_model_builder modes;
+  modes.set_mode_choice(0, max_modes, prop);
+  return trov_shape_model_builder(modes, aligner);
 }
 } // namespace
 
@@ -116,13 +60,15 @@ bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& ex
   }
   const int n_levels = std::max(1, options.n_levels);
 
-  // 1. Shapes.
-  vector_list shapes(n);
+  // 1. Shapes. Every example's points are used again below, so all must be there.
   examples.reset();
+  int first_n_points = 0;
   for (int j = 0; j < n; ++j)
   {
-    shapes[j] = examples.points().vector();
-    if (shapes[j].size() == 0 || (j > 0 && shapes[j].size() != shapes[0].size()))
+    const int n_points = examples.points().n_points();
+    if (j == 0)
+      first_n_points = n_points;
+    if (n_points == 0 || n_points != first_n_points)
     {
       std::cerr << "orvane_build_example_model: example " << examples.points_file_name()
                 << " has no points or another number of points than the first.\n";
@@ -130,22 +76,20 @@ bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& ex
     }
     examples.next();
   }
-  trov_shape_model shape_model;
-  {
-    trov_align_similar_2d aligner;
-    build_shape_style_model(shape_model, aligner, trov_points_2d(), shapes, options.shape_prop, n - 1);
-  }
-  if (options.verbose)
-    std::cout << "Shape model: " << shape_model.n_params() << " modes from " << n << " examples." << std::endl;
-
-  // The framework objects, and one shape model for all levels.
+  // One shape model for all levels of a gaussian pyramid.
   fenk_gaussian_pyramid_builder_2d<vxl_byte> pyr_builder;
-  trov_same_points_pyramid_builder points_pyr_builder;
-  points_pyr_builder.set_n_levels(n_levels);
-  model.shape_model().set(n_levels, pyr_builder, points_pyr_builder, trov_smi_level_changer());
-  model.shape_model().shapeModel(0) = shape_model;
+  trov_mr_shape_model_builder shape_builder;
+  shape_builder.set_with_n_levels(shape_style_builder(trov_align_similar_2d(), options.shape_prop, n - 1), n_levels,
+                                  pyr_builder, false);
+  if (!shape_builder.build(model.shape_model(), examples))
+    return false;
+  if (options.verbose)
+    std::cout << "Shape model: " << model.shape_model().shapeModel(0).n_params() << " modes from " << n
+              << " examples." << std::endl;
+
+  // The framework objects of the appearance model.
   model.setImagePyrBuilder(pyr_builder);
-  model.setPointsPyrBuilder(points_pyr_builder);
+  model.setPointsPyrBuilder(model.shape_model().pointsPyrBuilder());
   model.setLevelChanger(zelk_app_model_level_changer());
   const trov_shape_model& level_shape_model = model.shape_model().shapeModel(0);
 
@@ -209,10 +153,9 @@ bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& ex
   for (int L = 0; L < n_levels; ++L)
   {
     trov_shape_model tex_shape_model;
-    {
-      trov_align_linear_1d tex_aligner;
-      build_shape_style_model(tex_shape_model, tex_aligner, trov_points_1d(), textures[L], options.tex_prop, n);
-    }
+    if (!shape_style_builder(trov_align_linear_1d(), options.tex_prop, n)
+             .build_from_vectors(tex_shape_model, textures[L].data(), unsigned(n)))
+      return false;
     zelk_texture_model tex_model;
     tex_model.set(tex_shape_model, regions[L]);
 

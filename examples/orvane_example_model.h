@@ -30,16 +30,17 @@ struct orvane_example_model_options
   bool verbose = false;
 };
 
-//: Builds model from the examples (every example's points and image are read once):
-//  1. shapes: the mean shape by repeated similarity alignment onto the normalised first shape,
-//     every shape aligned to it, the principal modes about the mean; the default pose is the first
-//     shape's pose;
+//: Builds model from the examples (every image is read once; the points files are read by a first
+// check that all examples have them, by the shape builder and by the texture pass):
+//  1. shapes: one shape model for all levels, built by trov_mr_shape_model_builder with a
+//     trov_shape_model_builder (the mean shape by repeated similarity alignment, every shape
+//     aligned to it, the principal modes about the mean; the default pose is the first shape's);
 //  2. regions: the mean shape under the default pose, triangulated, scaled so that level 0 covers
 //     about n_pixels sample pixels, and halved for each level above;
 //  3. per level L: every example's texture sampled at its fitted shape (5 iterations) on level L
-//     of its gaussian image pyramid, a texture model aligned with trov_align_linear_1d, weights
-//     that give shape and texture parameters equal total variance, and the combined model of the
-//     joined vectors.
+//     of its gaussian image pyramid, a texture model built by trov_shape_model_builder with
+//     trov_align_linear_1d, weights that give shape and texture parameters equal total variance,
+//     and the combined model of the joined vectors.
 // Returns false, with a message on std::cerr, when the set has fewer than two examples or an
 // example has no points.
 bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& examples,

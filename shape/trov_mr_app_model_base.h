@@ -45,7 +45,8 @@ class trov_mr_app_model_base
   virtual void print_summary(std::ostream& os) const;
   //: The base record.
   virtual void b_write(vsl_b_ostream& bfs) const;
-  //: Reads the base record (version 1 only; another version aborts) and links the level changer
+  //: Reads the base record (version 1 only; another version is reported and puts the
+  //  stream into its bad state) and links the level changer
   //  to the points-pyramid builder read. A record that fails to read leaves the stream failed
   //  and the three objects as they were.
   virtual void b_read(vsl_b_istream& bfs);

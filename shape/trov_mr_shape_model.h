@@ -59,7 +59,8 @@ class trov_mr_shape_model : public trov_mr_app_model_base
   //  the model when the list holds one model, else one "Level " i ": " line per model.
   void print_summary(std::ostream& os) const override;
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Reads the record of b_write (version 1 only; another version aborts). Damaged content (a
+  //: Reads the record of b_write (version 1 only; another version is reported and puts
+  //  the stream into its bad state). Damaged content (a
   //  negative min level, max level below min level or above max_stored_level, a count the
   //  stream cannot hold, fewer models than levels without the single-model flag, a failed nested
   //  record) reports "I/O ERROR: ", puts the stream into its bad state and leaves the model as it

@@ -22,8 +22,10 @@ class trov_mram_builder_base
 
   //: A new empty model of the multi-resolution class this builder builds (owned by the caller).
   virtual trov_mr_app_model_base* new_model() const = 0;
-  //: Sets the model up and trains every level from the examples data walks.
-  virtual void build(trov_mr_app_model_base& model, trov_marked_images& data) = 0;
+  //: Sets the model up and trains every level from the examples data walks. Returns false when
+  //  the examples cannot give a model (too few usable ones): the builder has then said why on the
+  //  error stream, and the model is as it was.
+  virtual bool build(trov_mr_app_model_base& model, trov_marked_images& data) = 0;
 
   //: "trov_mram_builder_base" here.
   virtual std::string is_a() const = 0;

@@ -102,7 +102,7 @@ void trov_part::b_write(vsl_b_ostream& bfs) const
 void trov_part::b_read(vsl_b_istream& bfs)
 {
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "trov_part::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 1, "trov_part::b_read() "))
     return;
   std::vector<int> indices;
   int largest = 0, jagged = 0, form = 0;
@@ -184,7 +184,7 @@ void trov_parts::b_write(vsl_b_ostream& bfs) const
 void trov_parts::b_read(vsl_b_istream& bfs)
 {
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "trov_parts::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 1, "trov_parts::b_read() "))
     return;
   vsl_b_read(bfs, parts_);
 }

@@ -91,7 +91,8 @@ class trov_parts
   //: Every part's block followed by one extra line end.
   virtual void print_summary(std::ostream& os) const;
   virtual void b_write(vsl_b_ostream& bfs) const;
-  //: Reads a record written by b_write; see the list reader. A version other than 1 aborts.
+  //: Reads a record written by b_write; see the list reader. A version other than 1 is reported
+  //  and puts the stream into its bad state.
   virtual void b_read(vsl_b_istream& bfs);
   //: Renumbers the indices of all parts densely from 0 in the order of first use.
   virtual void reindex();

@@ -266,6 +266,9 @@ bool JV_ReadPart(std::istream& is, trov_part& part)
 
 bool trov_read_parts(const std::string& path, trov_parts& parts)
 {
+  // Only a regular file is opened: a FIFO would keep the reader waiting and a device never ends.
+  if (!vul_file::is_regular_file(path))
+    return false;
   std::ifstream ifs(path.c_str());
   if (!ifs)
     return false;

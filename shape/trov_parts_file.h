@@ -28,7 +28,7 @@ bool JV_ReadPart(std::istream& is, trov_part& part);
 
 //: Reads every block of the file at path into parts, stopping after the first block that fails
 //  (the blocks before it are kept). False, with the list unchanged and no message, only when the
-//  file cannot be opened.
+//  file is not a regular file or cannot be opened.
 bool trov_read_parts(const std::string& path, trov_parts& parts);
 
 //: Loads model_dir + parts_file + ".parts" (the names joined without separators, so a model

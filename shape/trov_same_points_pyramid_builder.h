@@ -29,8 +29,9 @@ class trov_same_points_pyramid_builder : public trov_points_pyramid_builder
   void print_summary(std::ostream& os) const override;
   //: short 1, int number of levels.
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Version 1 only (another version aborts). A stored number of levels outside 0..max_levels
-  //  puts the stream into its bad state and leaves the builder as it was.
+  //: Version 1 only (another version is reported and puts the stream into its bad state). A
+  //  stored number of levels outside 0..max_levels puts the stream into its bad state and leaves
+  //  the builder as it was.
   void b_read(vsl_b_istream& bfs) override;
   short version_no() const { return 1; }
 

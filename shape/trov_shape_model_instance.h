@@ -131,7 +131,8 @@ class trov_shape_model_instance : public trov_app_model_instance_base
   void print_summary(std::ostream& os) const override;
   //: The class name, short 1, the pose and the parameters.
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Reads the record of b_write (another class name, or another version, aborts). Drops the
+  //: Reads the record of b_write (another class name, or another version, is reported
+  //  and puts the stream into its bad state). Drops the
   //  cache, limiter, fitter and point objects; a bound instance clones the model's aligner again.
   //  Bind again with set_model before use.
   void b_read(vsl_b_istream& bfs) override;

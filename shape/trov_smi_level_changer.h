@@ -39,7 +39,8 @@ class trov_smi_level_changer : public trov_ami_level_changer
   void print_summary(std::ostream& os) const override;
   //: short 1, bool allow mean changes (the builder is not stored).
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Version 1 only (another version aborts). Afterwards no builder is linked.
+  //: Version 1 only (another version is reported and puts the stream into its bad state).
+  //  Afterwards no builder is linked.
   void b_read(vsl_b_istream& bfs) override;
 
  private:

@@ -8,6 +8,7 @@
 
 #include <vsl/vsl_binary_io.h>
 #include <vul/vul_arg.h>
+#include <vul/vul_file.h>
 #include <vxl_config.h>
 
 #include <fenk_gaussian_pyramid_builder_2d.h>
@@ -96,7 +97,13 @@ int orvane_main(int argc, char** argv)
   vsl_b_ifstream bfs(model_path);
   if (!bfs)
   {
-    std::cerr << "Unable to open " << model_path << " for input. Stopping." << std::endl;
+    // A file that opened but does not start as a binary stream is named for what it is.
+    if (!bfs.is_open() || vul_file::is_directory(model_path))
+      std::cerr << "Unable to open " << model_path << " for input. Stopping." << std::endl;
+    else if (vul_file::size(model_path) == 0)
+      std::cerr << "Model file " << model_path << " is empty. Stopping." << std::endl;
+    else
+      std::cerr << "Model file " << model_path << " is not a model file. Stopping." << std::endl;
     return 1;
   }
   std::cout << "Loading Appearance Model from " << model_path << std::endl;
@@ -118,7 +125,17 @@ int orvane_main(int argc, char** argv)
   trov_sm_data_wrapper_2d examples;
   examples.set(data, -1, 0);
 
-  const int n_failed = process_examples(examples, examples, model, out_dir(), orvane_thread_count());
+  int n_failed = 0;
+  try
+  {
+    n_failed = process_examples(examples, examples, model, out_dir(), orvane_thread_count());
+  }
+  catch (const trov_sm_data_wrapper::missing_file&)
+  {
+    // The missing-file policy stops the run; its message has named the file, and the parameter
+    // files already written stay.
+    return 1;
+  }
   if (n_failed > 0)
   {
     std::cerr << n_failed << " of " << examples.size() << " examples could not be processed." << std::endl;

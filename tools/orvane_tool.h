@@ -24,11 +24,14 @@ unsigned orvane_thread_count();
 // prototypes, loads the description and the model it names (model_dir + model_name + ".qmd"),
 // fits the model to every example on orvane_thread_count() threads and writes the parameter files
 // (console lines and files as a run on one thread writes them). Returns the exit status: 0 when
-// every example was processed, 1 when the description or the model cannot be read or some example
-// could not be processed. Either option empty prints the usage and the option list and exits with
-// status -1. A model file that cannot be read whole, or whose lowest level lacks a part the fit
-// needs (zelk_model_can_fit), prints "Failed to read model from <path>" and gives 1 before any
-// example is processed.
+// every example was processed, 1 when the description or the model cannot be read, some example
+// could not be processed or a missing-file policy stopped the run (after its message; the files
+// written until then stay). Either option empty prints the usage and the option list and exits with
+// status -1. A model file that cannot be opened prints "Unable to open <path> for input. Stopping.";
+// one that opens but is empty, or does not begin as a binary stream, says so ("Model file <path> is
+// empty. Stopping." or "... is not a model file. Stopping."). A model file that cannot be read
+// whole, or whose lowest level lacks a part the fit needs (zelk_model_can_fit), prints "Failed to
+// read model from <path>" and gives 1 before any example is processed.
 int orvane_main(int argc, char** argv);
 
 #endif // orvane_tool_h_

@@ -21,9 +21,15 @@
 #include <trov_shape_wt_fit.h>
 #include <trov_smi_level_changer.h>
 
+#include "trov_2d_grid_sampler.h"
+#include "trov_factor_est.h"
+#include "trov_mr_shape_model_builder.h"
+#include "trov_normals_from_parts_2d.h"
 #include "trov_points_io_1d.h"
 #include "trov_points_io_2d.h"
 #include "trov_points_subset_io_2d.h"
+#include "trov_profile_sampler_2d.h"
+#include "trov_wide_profile_sampler_2d.h"
 
 void trov_add_all_loaders()
 {
@@ -41,6 +47,7 @@ void trov_add_all_loaders()
   vsl_add_to_binary_loader(trov_compute_wt_mat_1d());
   vsl_add_to_binary_loader(trov_compute_wt_mat_2d());
   vsl_add_to_binary_loader(trov_mr_shape_model());
+  vsl_add_to_binary_loader(trov_mr_shape_model_builder());
   vsl_add_to_binary_loader(trov_points_1d());
   vsl_add_to_binary_loader(trov_points_2d());
   vsl_add_to_binary_loader(trov_points_io_1d());
@@ -53,4 +60,12 @@ void trov_add_all_loaders()
   vsl_add_to_binary_loader(trov_smi_level_changer());
   vsl_add_to_binary_loader(trov_linear_shape_updater());
   vsl_add_to_binary_loader(trov_compose_shape_updater_2d());
+  vsl_add_to_binary_loader(trov_normals_from_parts_2d());
+  vsl_add_to_binary_loader(trov_2d_grid_sampler_of<float>());
+  vsl_add_to_binary_loader(trov_2d_grid_sampler_of<vxl_byte>());
+  vsl_add_to_binary_loader(trov_profile_sampler_2d<float>());
+  vsl_add_to_binary_loader(trov_profile_sampler_2d<vxl_byte>());
+  vsl_add_to_binary_loader(trov_wide_profile_sampler_2d<float>());
+  vsl_add_to_binary_loader(trov_wide_profile_sampler_2d<vxl_byte>());
+  vsl_add_to_binary_loader(trov_factor_est());
 }

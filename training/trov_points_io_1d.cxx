@@ -29,12 +29,9 @@ void trov_points_io_1d::b_read(vsl_b_istream& bfs)
 
 bool trov_points_io_1d::loadPoints(const std::string& path)
 {
-  std::ifstream file(path.c_str());
-  if (!file) {
-    std::cerr << "trov_points_io_1d::loadPoints() "
-              << "Unable to open " << path << " for input." << std::endl;
+  std::ifstream file;
+  if (!trov_open_text_file(file, path, "trov_points_io_1d::loadPoints() "))
     return false;
-  }
   int n = 0;
   if (!(file >> n)) {
     std::cerr << "trov_points_io_1d::loadPoints(): "

@@ -25,7 +25,8 @@ class trov_points_io_1d : public trov_points_io
   bool points_present() const override { return present_; }
   trov_points& missing_points() override { return missing_points_; }
 
-  //: Reads a 1-d points file; on failure (the file cannot be opened, the count is not a
+  //: Reads a 1-d points file; on failure (the file is not a regular file - a device or a FIFO is
+  //  never opened - or cannot be opened, the count is not a
   //  non-negative integer, a value is missing or not a number) a message goes to the error stream,
   //  the result is false and the points held before are kept unchanged.
   bool loadPoints(const std::string& path) override;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <vsl/vsl_binary_io.h>
+#include <vul/vul_file.h>
 
 #include <trov_read_version.h>
 
@@ -60,8 +61,7 @@ bool trov_points_io_2d::read_points(std::istream& is, int n, vnl_vector<double>&
 
 bool trov_points_io_2d::parse(std::istream& is)
 {
-  std::string word;
-  is >> word;
+  std::string word = trov_read_word(is);
   vnl_vector<double> v;
 
   if (word != "version:") {
@@ -89,8 +89,8 @@ bool trov_points_io_2d::parse(std::istream& is)
   int n = -1;
   bool block_read = false;
   for (;;) {
-    word.clear();
-    if (!(is >> word))
+    word = trov_read_word(is);
+    if (!is)
       break;  // end of the input
     if (word == "}")
       break;
@@ -131,12 +131,9 @@ bool trov_points_io_2d::parse(std::istream& is)
 
 bool trov_points_io_2d::loadPoints(const std::string& path)
 {
-  std::ifstream file(path.c_str());
-  if (!file) {
-    std::cerr << "trov_points_io_2d::loadPoints() "
-              << "Unable to open " << path << " for input." << std::endl;
+  std::ifstream file;
+  if (!trov_open_text_file(file, path, "trov_points_io_2d::loadPoints() "))
     return false;
-  }
   if (!parse(file)) {
     std::cerr << "Error loading points from " << path << std::endl;
     return false;
@@ -167,6 +164,8 @@ bool trov_points_io_2d::savePoints(const trov_points& points, const std::string&
 bool trov_points_io_2d::load_old_format(trov_points_2d& points, const std::string& path)
 {
   std::cout << "Loading points in old format from " << path << std::endl;
+  if (!vul_file::is_regular_file(path))
+    return false;
   std::ifstream file(path.c_str());
   if (!file)
     return false;

@@ -14,7 +14,9 @@
 // The reader also takes "image_size_x:" and "image_size_y:" (each with an integer, ignored) and
 // "//" comment lines anywhere after the version, and the older form without a header: a count
 // followed by that many x y pairs. A file that cannot be parsed is a failure, and the points held
-// from the previous load are then kept unchanged.
+// from the previous load are then kept unchanged. Only regular files are read (a device or a FIFO is
+// refused without being opened), and words are read in pieces of at most trov_max_word_length
+// characters, so a file without white space is refused after its first piece.
 
 #include <iosfwd>
 #include <string>
@@ -58,8 +60,9 @@ class trov_points_io_2d : public trov_points_io
   static bool read_points(std::istream& is, int n, vnl_vector<double>& v);
 
   //: Reads an older-form file (a count, then the pairs) into points; prints
-  //  "Loading points in old format from <path>" on the standard output. False when the file cannot
-  //  be opened, the count cannot be read or the pairs cannot all be read (points then unchanged).
+  //  "Loading points in old format from <path>" on the standard output. False when the file is not
+  //  a regular file or cannot be opened, the count cannot be read or the pairs cannot all be read
+  //  (points then unchanged).
   static bool load_old_format(trov_points_2d& points, const std::string& path);
 
  protected:

@@ -51,6 +51,12 @@ std::string next_word(std::istream& is)
   return w;
 }
 
+//: Text read from the file, cut to at most trov_max_word_length characters for a message.
+std::string echo(const std::string& text)
+{
+  return text.size() > trov_max_word_length ? text.substr(0, trov_max_word_length) + "..." : text;
+}
+
 //: Every key of the text form, obsolete keys included.
 bool is_key(const std::string& w)
 {
@@ -185,6 +191,14 @@ std::string modes_text(const kesp_n_modes& m)
   return s.str();
 }
 
+//: A directory as the text form writes it: contracted, and the directory "//", which would read
+// back as a comment, written as the backslash pair that the reader turns into "//" again.
+std::string directory_text(const std::string& dir)
+{
+  const std::string text = trov_shape_model_data::contract_path_variable(dir);
+  return text == "//" ? std::string("\\\\") : text;
+}
+
 void deprecation_notice(bool& warned, const char* name)
 {
   if (warned)
@@ -264,6 +278,12 @@ bool trov_shape_model_data::load(const std::string& name)
 {
   set_defaults();
   const std::string file_name = tsf_file_name(name);
+  // Only a regular file is opened: a directory holds no description, a device would never end and
+  // a FIFO would keep the reader waiting.
+  if (vul_file::exists(file_name) && !vul_file::is_regular_file(file_name)) {
+    std::cerr << "Couldn't read " << file_name << " : not a regular file" << std::endl;
+    return false;
+  }
   std::ifstream file(file_name.c_str());
   if (!file) {
     std::cerr << "Couldn't open " << file_name << std::endl;
@@ -281,11 +301,7 @@ bool trov_shape_model_data::read_text(std::istream& is, const std::string& file_
 {
   trov_skip_ws(is);
   while (!is.eof()) {
-    std::string label;
-    if (is.good())
-      is >> label;
-    else
-      is.setstate(std::ios::failbit);
+    const std::string label = next_word(is);
 
     if (starts_with(label, "//"))
       skip_line(is);
@@ -354,7 +370,7 @@ bool trov_shape_model_data::read_text(std::istream& is, const std::string& file_
                   << "Expect { after training_set: "
                   << "(Character was :`" << (word.empty() ? std::string() : word.substr(0, 1)) << "'"
                   << std::endl;
-        std::abort();
+        return false;
       }
       std::vector<std::string> points_names, image_names;
       for (;;) {
@@ -368,9 +384,9 @@ bool trov_shape_model_data::read_text(std::istream& is, const std::string& file_
         const std::string colon = next_word(is);
         if (colon.empty() || colon[0] != ':') {
           std::cerr << "trov_shape_model_data::load : Parse error in " << file_name << '\n'
-                    << " expect ':' after point file name " << word << " obtained '" << colon << "'"
-                    << std::endl;
-          std::abort();
+                    << " expect ':' after point file name " << echo(word) << " obtained '" << echo(colon)
+                    << "'" << std::endl;
+          return false;
         }
         points_names.push_back(word);
         image_names.push_back(next_word(is));
@@ -431,11 +447,11 @@ bool trov_shape_model_data::read_text(std::istream& is, const std::string& file_
       id_code_ = read_word_value(is);
     else {
       std::cerr << "trov_shape_model_data::load :\n"
-                << "Unknown label `" << label << "' in file " << file_name << '\n';
+                << "Unknown label `" << echo(label) << "' in file " << file_name << '\n';
       std::string rest;
       if (is.good())
         std::getline(is, rest);
-      std::cerr << "Rest of line is : " << rest << std::endl;
+      std::cerr << "Rest of line is : " << echo(rest) << std::endl;
       return false;
     }
     trov_skip_ws(is);
@@ -473,13 +489,13 @@ void trov_shape_model_data::write(std::ostream& os) const
 {
   os << "// Shape Model Data\n";
   os << "model_name: " << model_name_ << '\n';
-  os << "model_dir: " << contract_path_variable(model_dir_) << '\n';
+  os << "model_dir: " << directory_text(model_dir_) << '\n';
   if (!parts_file_.empty())
     os << "parts_file: " << parts_file_ << '\n';
   if (!tri_file_.empty())
     os << "tri_file: " << tri_file_ << '\n';
-  os << "image_dir: " << contract_path_variable(image_dir_) << '\n';
-  os << "points_dir: " << contract_path_variable(points_dir_) << '\n';
+  os << "image_dir: " << directory_text(image_dir_) << '\n';
+  os << "points_dir: " << directory_text(points_dir_) << '\n';
   os << "// Alternatives: radial,quellar,sunras,bmp \n";
   if (!image_format_.empty())
     os << "image_format: " << image_format_ << '\n';
@@ -797,7 +813,8 @@ bool trov_shape_model_data::b_read(vsl_b_istream& bfs)
   if (version < 1 || version > 8) {
     std::cerr << "trov_shape_model_data::b_read() "
               << "Unexpected version number: " << version << std::endl;
-    std::abort();
+    bfs.is().clear(std::ios::badbit);
+    return false;
   }
 
   // Read into a copy, so that a damaged record leaves this description as it was.

@@ -9,6 +9,8 @@
 // Directories are joined with file names without a separator, so a directory that is not empty
 // ends with "/". Directories that begin with $(TSFPATH) are expanded from the environment variable
 // TSFPATH when read or set, and written back in that form while the variable's value prefixes them.
+// The directory "//" (a backslash pair as read) is written as the backslash pair, since the word
+// "//" after a key would read back as a comment.
 //
 // A word-valued key with nothing (or only a comment opened by the word "//") after it on its line,
 // followed by another key or the end of the file, has the empty value, so that descriptions with
@@ -35,7 +37,9 @@ class trov_shape_model_data
   //: Reads a TSF file (".tsf" is added unless the name is longer than four characters and ends in
   //  ".tsf" or ".TSF"). The defaults are applied first. False, with a message on the error stream,
   //  when the file cannot be opened or holds an unknown label, a faulty list after
-  //  "shape_variant_maker:" or a value that cannot be read. A malformed training_set block aborts.
+  //  "shape_variant_maker:", a value that cannot be read or a malformed training_set block (no
+  //  "{", a points name without its ":" word, or the end of the file inside the block; the file
+  //  lists then keep what they held).
   bool load(const std::string& name);
   //: Writes the text form to the file (suffix rule as for load); false when it cannot be opened.
   bool save(const std::string& name) const;
@@ -171,7 +175,8 @@ class trov_shape_model_data
   short version_no() const { return 8; }
   //: Writes the version 8 record; false when the stream has failed.
   bool b_write(vsl_b_ostream& bfs) const;
-  //: Reads a record of version 1 to 8 (another version aborts). A truncated or damaged record
+  //: Reads a record of version 1 to 8 (another version prints "trov_shape_model_data::b_read()
+  //  Unexpected version number: N" and puts the stream into its bad state). A truncated or damaged record
   //  leaves the description as it was and gives false.
   bool b_read(vsl_b_istream& bfs);
 

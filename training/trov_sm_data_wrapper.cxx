@@ -11,6 +11,13 @@
 #include "trov_points_io.h"
 #include "trov_shape_model_data.h"
 
+trov_sm_data_wrapper::missing_file::missing_file(const std::string& path)
+  : std::runtime_error("missing training file " + path)
+{
+}
+
+trov_sm_data_wrapper::missing_file::~missing_file() = default;
+
 trov_sm_data_wrapper::trov_sm_data_wrapper() = default;
 
 trov_sm_data_wrapper::trov_sm_data_wrapper(const trov_points_io& points_io, const trov_image_io& image_io)
@@ -228,10 +235,10 @@ void trov_sm_data_wrapper::getCurrentPoints()
   if (policy_ == check_all_first && !points_checked_) {
     int missing = -1;
     if (!data.all_points_files_exist(missing)) {
+      const std::string path = data.points_dir() + data.points_file(missing);
       std::cerr << "trov_sm_data_wrapper::getCurrentPoints(): "
-                << "Points file: " << data.points_dir() << data.points_file(missing) << " does not exist."
-                << std::endl;
-      std::abort();
+                << "Points file: " << path << " does not exist." << std::endl;
+      throw missing_file(path);
     }
     points_checked_ = true;
   }
@@ -255,7 +262,8 @@ void trov_sm_data_wrapper::getCurrentPoints()
     else {
       std::cerr << "trov_sm_data_wrapper::getCurrentPoints(): "
                 << "Points File " << path << " does not exist." << std::endl;
-      std::abort();
+      loaded_points_index_ = -1;  // nothing was loaded: a later request tests the file again
+      throw missing_file(path);
     }
   }
 
@@ -310,11 +318,12 @@ const fenk_image_2d_of<vxl_byte>& trov_sm_data_wrapper::image()
   if (policy_ == check_all_first && !images_checked_) {
     int missing = -1;
     if (!data.all_image_files_exist(missing)) {
+      const std::string path = data.image_dir() + data.image_file(missing);
       std::cerr << "trov_sm_data_wrapper::image() :\n"
                 << "Image file :\n"
-                << data.image_dir() << data.image_file(missing) << '\n'
+                << path << '\n'
                 << "does not exist." << std::endl;
-      std::abort();
+      throw missing_file(path);
     }
     images_checked_ = true;
   }
@@ -337,7 +346,8 @@ const fenk_image_2d_of<vxl_byte>& trov_sm_data_wrapper::image()
       else {
         std::cerr << "trov_sm_data_wrapper::image :\n"
                   << "Image File " << path << " does not exist." << std::endl;
-        std::abort();
+        loaded_image_index_ = -1;  // nothing was loaded: a later request tests the file again
+        throw missing_file(path);
       }
     }
     if (!imageIO().loadTheImage(path, data.image_format()))

@@ -10,9 +10,9 @@
 // TSF_STOP_ON_MISSING_FILE present the policy is stop; else with TSF_WAIT_ON_MISSING_FILE present
 // it is wait; presence alone counts, the value does not):
 // - 0, check all first: on the first request for points (or an image) every listed points file
-//   (or image file) is tested and a missing one stops the program; a file that goes missing
-//   later is waited for;
-// - 1, stop (and any unknown value): a missing file stops the program;
+//   (or image file) is tested and a missing one stops the run; a file that goes missing later is
+//   waited for;
+// - 1, stop (and any unknown value): a missing file stops the run;
 // - 2, skip: warning; the example gives an empty point set, empty flags, points_present() false
 //   and the empty image;
 // - 3, wait: warning, sleep 30 minutes (vpl_sleep, which tests can replace), test again.
@@ -21,9 +21,15 @@
 // file: under every policy "ERROR: trov_sm_data_wrapper::getCurrentPoints(): Unable to load points
 // file." goes to the error stream (once per example) and the example answers as a skipped one
 // does (an empty point set, empty flags, points_present() false), so that a caller can report it
-// and go on to the next example.
+// and go on to the next example. So does a points file that is not a regular file (a device, a
+// FIFO, a directory), which is never opened; such an image file gives the empty image.
+//
+// A policy that stops the run prints its message naming the file on the error stream and throws
+// trov_sm_data_wrapper::missing_file, which the caller catches to end the run in order (the orvane
+// tool ends with status 1; the files it has already written stay).
 
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +42,15 @@ class trov_shape_model_data;
 class trov_sm_data_wrapper : public trov_marked_images
 {
  public:
+  //: Thrown when a missing-file policy stops the run; what() names the missing file.
+  class missing_file : public std::runtime_error
+  {
+   public:
+    explicit missing_file(const std::string& path);
+    missing_file(const missing_file&) = default;
+    ~missing_file() override;
+  };
+
   //: The policies.
   enum { check_all_first = 0, stop_on_missing = 1, skip_missing = 2, wait_on_missing = 3 };
   //: Seconds slept between tests of a missing file under the waiting policies.

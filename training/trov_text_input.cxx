@@ -1,7 +1,32 @@
 #include "trov_text_input.h"
 
 #include <cctype>
+#include <fstream>
+#include <iomanip>
 #include <iostream>
+
+#include <vul/vul_file.h>
+
+bool trov_open_text_file(std::ifstream& file, const std::string& path, const char* who)
+{
+  if (vul_file::exists(path) && !vul_file::is_regular_file(path)) {
+    std::cerr << who << path << " is not a regular file." << std::endl;
+    return false;
+  }
+  file.open(path.c_str());
+  if (!file) {
+    std::cerr << who << "Unable to open " << path << " for input." << std::endl;
+    return false;
+  }
+  return true;
+}
+
+std::string trov_read_word(std::istream& is)
+{
+  std::string word;
+  is >> std::setw(trov_max_word_length) >> word;
+  return word;
+}
 
 void trov_skip_ws(std::istream& is)
 {

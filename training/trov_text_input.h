@@ -6,7 +6,22 @@
 // in a points file.
 
 #include <iosfwd>
+#include <string>
 #include <vector>
+
+//: Opens file on path for text input, only when path names a regular file: a device such as
+//  /dev/zero would never end and a FIFO would keep the reader waiting, so neither is opened. False,
+//  after who, "Unable to open ", the path and " for input." (no such file, or no permission) or
+//  who, the path and " is not a regular file." on the error stream, when the file is not open.
+bool trov_open_text_file(std::ifstream& file, const std::string& path, const char* who);
+
+//: Longest word the text readers take in one piece; a longer word is read as several words, so a
+//  file without white space can neither grow one word without bound nor be echoed whole.
+const unsigned trov_max_word_length = 254;
+
+//: The next white-space-delimited word of at most trov_max_word_length characters ("" and the
+//  failed state when there is none).
+std::string trov_read_word(std::istream& is);
 
 //: Skips white space; at the end of the input only the end-of-input state is set.
 void trov_skip_ws(std::istream& is);

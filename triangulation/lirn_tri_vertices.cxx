@@ -11,6 +11,7 @@
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_vector_io.h>
+#include <vul/vul_file.h>
 
 // ---------------------------------------------------------------------------------------------
 // Text form
@@ -161,8 +162,11 @@ bool lirn_tri_vertices_io::save_the_tri(const std::string& path, const std::vect
 
 bool lirn_tri_vertices_io::load_the_tri(const std::string& path, std::vector<lirn_tri_vertices>& list)
 {
-  std::ifstream ifs(path.c_str());
-  if (!ifs)
+  // Only a regular file is opened: a FIFO would keep the reader waiting and a device never ends.
+  std::ifstream ifs;
+  if (vul_file::is_regular_file(path))
+    ifs.open(path.c_str());
+  if (!ifs.is_open())
   {
     std::cerr << load_name << '\n' << "Cannot open file: " << path << " for input" << '\n';
     return false;

@@ -67,7 +67,8 @@ class lirn_tri_vertices_io
 
   //: Reads a triangulation file. On success the list holds the file's triangles (a file with a
   //  count of 0 leaves it as it was) and the result is true. The result is false, with a message
-  //  on std::cerr and the list left as it was, when the file cannot be opened, does not start with
+  //  on std::cerr and the list left as it was, when the file is not a regular file (a FIFO or a
+  //  device is never opened) or cannot be opened, does not start with
   //  "version: 1", holds an unexpected word, a count or index that is not an integer, fewer
   //  triangles than its count, a negative point index, or ends before its closing "}".
   static bool load_the_tri(const std::string& path, std::vector<lirn_tri_vertices>& list);

@@ -170,7 +170,7 @@ void lirn_triangle_chords::b_write(vsl_b_ostream& bfs) const
 void lirn_triangle_chords::b_read(vsl_b_istream& bfs)
 {
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "lirn_triangle_chords::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 1, "lirn_triangle_chords::b_read() "))
     return;
   vgl_point_2d<double> a, b, c;
   vsl_b_read(bfs, a);

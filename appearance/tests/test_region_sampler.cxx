@@ -204,16 +204,17 @@ TEST(zelk_region_sampler, damaged_base_records_leave_the_sampler_as_it_was)
   }
 }
 
-TEST(zelk_region_sampler_death, unknown_base_version_aborts)
+TEST(zelk_region_sampler, unknown_base_version_is_reported_and_leaves_the_sampler)
 {
   zelk_stub_sampler s;
-  EXPECT_DEATH(
-      {
-        std::istringstream iss(zelk_stream_with(zelk_bytes({0x83, 0x80, 0x80, 0x81})));
-        vsl_b_istream is(&iss);
-        s.b_read(is);
-      },
-      "zelk_region_sampler::b_read\\(\\) Unexpected version number 3");
+  s.set_n_default_planes(3);
+  std::istringstream iss(zelk_stream_with(zelk_bytes({0x83, 0x80, 0x80, 0x81})));
+  vsl_b_istream is(&iss);
+  testing::internal::CaptureStderr();
+  s.b_read(is);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "zelk_region_sampler::b_read() Unexpected version number 3\n");
+  EXPECT_TRUE(is.is().bad());
+  EXPECT_EQ(s.n_default_planes(), 3u);
 }
 
 TEST(zelk_region_sampler, summary_and_stream_output)

@@ -115,7 +115,8 @@ TEST(zelk_region_to_sample, owned_sampler_is_cloned_and_bound)
   EXPECT_EQ(assigned.sampler()->region_ptr(), &assigned);
   EXPECT_EQ(assigned.controlPts().n_points(), 2);
   const zelk_region_sampler* before = assigned.sampler();
-  assigned = assigned;
+  const auto& same_assigned = assigned;
+  assigned = same_assigned;  // to itself
   EXPECT_EQ(assigned.sampler(), before);
 }
 
@@ -179,16 +180,17 @@ TEST(zelk_region_to_sample, failed_read_leaves_the_region_as_it_was)
   }
 }
 
-TEST(zelk_region_to_sample_death, unknown_version_aborts)
+TEST(zelk_region_to_sample, unknown_version_is_reported_and_leaves_the_region)
 {
   zelk_stub_region r;
-  EXPECT_DEATH(
-      {
-        std::istringstream iss(zelk_stream_with(zelk_bytes({0x82})));
-        vsl_b_istream is(&iss);
-        r.b_read(is);
-      },
-      "zelk_region_to_sample::b_read\\(\\) Unexpected version number 2");
+  r.setControlPts(of_scale(2.0));
+  std::istringstream iss(zelk_stream_with(zelk_bytes({0x82})));
+  vsl_b_istream is(&iss);
+  testing::internal::CaptureStderr();
+  r.b_read(is);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "zelk_region_to_sample::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(is.is().bad());
+  EXPECT_EQ(r.controlPts().n_points(), 2);
 }
 
 TEST(zelk_region_to_sample, summary)

@@ -25,96 +25,35 @@
 #include "../trov_exception.h"
 #include "../zelk_triangle_sampler.h"
 #include "../zelk_triangles_to_sample.h"
+#include "zelk_house.h"
 #include "zelk_test_util.h"
 
 namespace
 {
-//: value(i, j, p) = 1 + i + 2 j + 30 p: linear, so bilinear interpolation reproduces it exactly,
-//  and within the byte range on the images used here.
 double f(double x, double y, unsigned p = 0)
 {
-  return 1.0 + x + 2.0 * y + 30.0 * p;
+  return zelk_linear_value(x, y, p);
 }
-
 template <class T>
 fenk_image_2d_of<T> linear_image(unsigned ni, unsigned nj, unsigned np = 1)
 {
-  fenk_image_2d_of<T> im(ni, nj, np);
-  for (unsigned p = 0; p < np; ++p)
-    for (unsigned j = 0; j < nj; ++j)
-      for (unsigned i = 0; i < ni; ++i)
-        im.image()(i, j, p) = T(f(i, j, p));
-  return im;
+  return zelk_linear_image<T>(ni, nj, np);
 }
-
-//: A 20 x 25 house: a rectangle of two triangles and a roof.
-const std::vector<vgl_point_2d<double>> house = {{0, 0}, {20, 0}, {20, 15}, {0, 15}, {10, 25}};
-const std::vector<lirn_tri_vertices> house_triangles = {{0, 1, 2}, {0, 2, 3}, {3, 2, 4}};
-
-//: The points of the house under the similarity x -> s R(theta) x + t.
-trov_points_2d posed(double s, double theta, double tx, double ty)
-{
-  std::vector<vgl_point_2d<double>> p;
-  const double c = s * std::cos(theta), sn = s * std::sin(theta);
-  for (const vgl_point_2d<double>& q : house)
-    p.push_back(vgl_point_2d<double>(c * q.x() - sn * q.y() + tx, sn * q.x() + c * q.y() + ty));
-  return zelk_pts(p);
-}
-
-vgl_point_2d<double> pose_point(double s, double theta, double tx, double ty, double x, double y)
-{
-  const double c = s * std::cos(theta), sn = s * std::sin(theta);
-  return vgl_point_2d<double>(c * x - sn * y + tx, sn * x + c * y + ty);
-}
-
-//: A triangles region over the house with a sampler of pixel type T bound to it.
+const std::vector<vgl_point_2d<double>>& house = zelk_house();
+const std::vector<lirn_tri_vertices>& house_triangles = zelk_house_triangles();
+const auto posed = zelk_posed_house;
+const auto pose_point = zelk_pose_point;
 template <class T, class S = zelk_triangle_sampler<T>>
-struct house_region
-{
-  zelk_triangles_to_sample region;
-  explicit house_region(unsigned planes = 1, int interp = 1)
-  {
-    S s;
-    s.set_n_default_planes(planes);
-    s.set_sample_interp(interp);
-    region.set_sampler(s);
-    region.set_triangles(house_triangles);
-    region.setControlPts(zelk_pts(house));
-  }
-  S& sampler() { return *static_cast<S*>(region.sampler()); }
-};
+using house_region = zelk_house_region<S>;
 
-//: A sampler that notes which path sample1 took.
 template <class T>
-class recording_sampler : public zelk_triangle_sampler<T>
-{
- public:
-  std::string path;
-  void sample1_checks(double* v, const fenk_image& im, const trov_points& p) override
-  {
-    path = "checks";
-    zelk_triangle_sampler<T>::sample1_checks(v, im, p);
-  }
-  void sample1_nochecks(double* v, const fenk_image& im, const trov_points& p) override
-  {
-    path = "nochecks";
-    zelk_triangle_sampler<T>::sample1_nochecks(v, im, p);
-  }
-  zelk_region_sampler* clone() const override { return new recording_sampler(*this); }
-};
+using recording_sampler = zelk_recording_sampler<zelk_triangle_sampler<T>>;
 
 template <class T>
 vnl_vector<double> run(zelk_triangle_sampler<T>& s, const fenk_image_2d_of<T>& im, const trov_points_2d& pts,
                        int path /* 0 sample1, 1 checks, 2 nochecks */)
 {
-  vnl_vector<double> v(s.vector_size(), -7.0);
-  if (path == 0)
-    s.sample(v, im, pts);
-  else if (path == 1)
-    s.sample1_checks(v.data_block(), im, pts);
-  else
-    s.sample1_nochecks(v.data_block(), im, pts);
-  return v;
+  return zelk_sample_by_path(s, im, pts, path);
 }
 
 void register_prototypes()
@@ -258,7 +197,7 @@ TEST(zelk_triangle_sampler, path_choice)
   } cases[] = {
       {40.0, 30.0, "nochecks"}, {5.6, 30.0, "nochecks"}, {5.4, 30.0, "checks"},  {40.0, 4.7, "nochecks"},
       {40.0, 4.6, "checks"},    {73.4, 30.0, "nochecks"}, {73.6, 30.0, "checks"}, {40.0, 49.3, "nochecks"},
-      {40.0, 49.5, "checks"},   {-30.0, 30.0, "checks"},
+      {40.0, 49.5, "checks"},   {-15.0, 30.0, "checks"},
   };
   for (const auto& c : cases)
   {
@@ -269,6 +208,58 @@ TEST(zelk_triangle_sampler, path_choice)
     const vnl_vector<double> checked = run<float>(s, im, pts, 1);
     EXPECT_EQ(v, checked) << c.tx << "," << c.ty;
   }
+}
+
+TEST(zelk_triangle_sampler, a_region_that_misses_the_image_throws_the_outside_image_exception)
+{
+  // 100 x 80 image; the house covers 21 x 26 pixels at its pose. A region that reads at least one
+  // pixel is sampled; one that reads none is a failure, not a texture of zeros.
+  const fenk_image_2d_of<float> im = linear_image<float>(100, 80);
+  fenk_image_2d_of<float> turned = im;
+  turned.world_to_image().set_rigid_body(std::acos(-1.0), 0.0, 0.0);  // half a turn: world (x, y) is (-x, -y)
+  const struct
+  {
+    int interp;
+    const fenk_image_2d_of<float>* image;
+    double tx, ty;
+    bool misses;
+  } cases[] = {
+      {1, &im, -30.0, 30.0, true},   {1, &im, 130.0, 30.0, true},  {1, &im, 40.0, -40.0, true},
+      {1, &im, 40.0, 100.0, true},   {1, &im, -20.0, 30.0, false}, {1, &im, 99.0, 30.0, false},
+      {1, &im, 99.01, 30.0, true},   {1, &im, 40.0, -25.0, false}, {0, &im, 99.4, 30.0, false},
+      {0, &im, 99.5, 30.0, true},    {1, &turned, 40.0, 30.0, true}, {1, &turned, -40.0, -30.0, false},
+  };
+  for (const auto& c : cases)
+    for (bool all_inside : {true, false})
+    {
+      zelk_triangles_to_sample region;
+      zelk_triangle_sampler<float> prototype;
+      prototype.set_sample_interp(c.interp);
+      zelk_make_house_region(region, prototype, all_inside);
+      std::vector<vgl_point_2d<double>> ref;
+      static_cast<const trov_points_2d&>(region.controlPts()).get_vgl_points(ref);
+      ASSERT_EQ(region.all_inside(), all_inside);
+      std::vector<vgl_point_2d<double>> p = ref;
+      for (vgl_point_2d<double>& q : p)
+        q = vgl_point_2d<double>(q.x() + c.tx, q.y() + c.ty);
+      vnl_vector<double> v;
+      const std::string what = std::to_string(c.tx) + "," + std::to_string(c.ty) + " interp " +
+                               std::to_string(c.interp) + (all_inside ? "" : " (not all inside)");
+      if (!c.misses)
+      {
+        EXPECT_NO_THROW(region.sampler()->sample(v, *c.image, zelk_pts(p))) << what;
+        continue;
+      }
+      try
+      {
+        region.sampler()->sample(v, *c.image, zelk_pts(p));
+        ADD_FAILURE() << "no exception at " << what;
+      }
+      catch (const trov_exception_instance_outside_image& e)
+      {
+        EXPECT_STREQ(e.what(), "zelk_triangle_sampler<>: Sampling completely outside image.") << what;
+      }
+    }
 }
 
 TEST(zelk_triangle_sampler, a_rotating_transform_never_takes_the_unchecked_path_off_the_image)
@@ -693,16 +684,18 @@ TEST(zelk_triangle_sampler, record_written_by_hand_and_read_through_the_loader)
   EXPECT_EQ(t.n_default_planes(), 2u);
 }
 
-TEST(zelk_triangle_sampler_death, unknown_record_version_aborts)
+TEST(zelk_triangle_sampler, unknown_record_version_is_reported_and_leaves_the_sampler)
 {
   zelk_triangle_sampler<float> t;
-  EXPECT_DEATH(
-      {
-        std::istringstream iss(zelk_stream_with(zelk_bytes({0x83})));
-        vsl_b_istream is(&iss);
-        t.b_read(is);
-      },
-      "zelk_triangle_sampler<T>::b_read\\(\\) Unexpected version number 3");
+  t.set_warp_interp(0);
+  std::istringstream iss(zelk_stream_with(zelk_bytes({0x83, 0x82, 0x81, 0x81, 0x81})));
+  vsl_b_istream is(&iss);
+  testing::internal::CaptureStderr();
+  t.b_read(is);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zelk_triangle_sampler<T>::b_read() Unexpected version number 3\n");
+  EXPECT_TRUE(is.is().bad());
+  EXPECT_EQ(t.warp_interp(), 0);
 }
 
 TEST(zelk_triangle_sampler, older_names_sample_as_the_template)

@@ -405,12 +405,19 @@ TEST(zelk_triangles_to_sample, version_1_record_warns_about_its_extra_int)
   EXPECT_EQ(region_bytes(t), three_pixel_record()) << "written back as version 2";
 }
 
-TEST(zelk_triangles_to_sample_death, unknown_version_aborts)
+TEST(zelk_triangles_to_sample, unknown_version_is_reported_and_leaves_the_region)
 {
+  register_prototypes();
   zelk_triangles_to_sample r;
+  ASSERT_TRUE(read_into(r, three_pixel_record()));
   std::string rec = three_pixel_record();
   rec[0] = char(0x83);
-  EXPECT_DEATH(read_into(r, rec), "zelk_triangles_to_sample::b_read\\(\\) Unexpected version number 3");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(read_into(r, rec));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zelk_triangles_to_sample::b_read() Unexpected version number 3\n");
+  EXPECT_EQ(r.n_pixels(), 3u);
+  EXPECT_EQ(region_bytes(r), three_pixel_record());
 }
 
 TEST(zelk_triangles_to_sample, damaged_records_are_refused_and_change_nothing)

@@ -283,19 +283,28 @@ TEST_F(zelk_app_model_death, misuse_aborts)
   EXPECT_DEATH(unlinked.combined_vector(x, vec({1}), vec({1})), "zelk_app_model::shapeModel\\(\\) No model defined.");
   EXPECT_DEATH(unlinked.model(), "zelk_app_model::model\\(\\) No model defined.");
   EXPECT_DEATH(unlinked.n_params(), "zelk_app_model::model\\(\\) No model defined.");
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(zelk_bytes({0x82}));
-      unlinked.b_read(r.bfs());
-    },
-    "zelk_app_model::b_read\\(\\) Unexpected version number 2");
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(zelk_bytes({0x82, 0x00}));
-      zelk_app_model_level_changer lc;
-      lc.b_read(r.bfs());
-    },
-    "zelk_app_model_level_changer::b_read\\(\\) Unexpected version number 2");
+}
+
+TEST_F(zelk_app_model_test, unknown_versions_are_reported_and_leave_the_object)
+{
+  zelk_test_level t(2, 1);
+  zelk_app_model& m = t.level;
+  const std::string model_before = zelk_record_bytes([&](vsl_b_ostream& bfs) { m.b_write(bfs); });
+  std::string model_v2 = model_before;
+  model_v2[0] = char(0x82);
+  bool bad = false;
+  EXPECT_EQ(zelk_read_reporting(model_v2, [&](vsl_b_istream& is) { m.b_read(is); }, bad),
+            "zelk_app_model::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(zelk_record_bytes([&](vsl_b_ostream& bfs) { m.b_write(bfs); }), model_before);
+  EXPECT_EQ(m.shape_model_ptr(), &t.shape_model) << "the link to the shape model stays";
+
+  zelk_app_model_level_changer lc;
+  lc.set_allow_mean_changes(true);
+  EXPECT_EQ(zelk_read_reporting(zelk_bytes({0x82, 0x00}), [&](vsl_b_istream& is) { lc.b_read(is); }, bad),
+            "zelk_app_model_level_changer::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(bad);
+  EXPECT_TRUE(lc.allow_mean_changes());
 }
 
 TEST_F(zelk_app_model_death, read_model_has_no_shape_model)

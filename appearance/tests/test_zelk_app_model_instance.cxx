@@ -294,7 +294,20 @@ TEST_F(zelk_app_instance_test, reset_clears_offset_flag_reaches_both_instances)
 
 using zelk_app_instance_death = zelk_app_instance_test;
 
-TEST_F(zelk_app_instance_death, unbound_and_unknown_versions)
+TEST(zelk_app_model_instance_records, unknown_version_is_reported_and_leaves_the_instance)
+{
+  zelk_app_model_instance inst;
+  const std::string before = zelk_record_bytes([&](vsl_b_ostream& bfs) { inst.b_write(bfs); });
+  std::string v2 = before;
+  v2[0] = char(0x82);
+  bool bad = false;
+  EXPECT_EQ(zelk_read_reporting(v2, [&](vsl_b_istream& is) { inst.b_read(is); }, bad),
+            "zelk_app_model_instance::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(zelk_record_bytes([&](vsl_b_ostream& bfs) { inst.b_write(bfs); }), before);
+}
+
+TEST_F(zelk_app_instance_death, unbound_instances_abort)
 {
   EXPECT_DEATH(zelk_app_model_instance().model(), "zelk_app_model_instance::model\\(\\): None defined.");
   EXPECT_DEATH(zelk_app_model_instance().reset(), "zelk_app_model_instance::model\\(\\): None defined.");
@@ -302,13 +315,6 @@ TEST_F(zelk_app_instance_death, unbound_and_unknown_versions)
   EXPECT_DEATH(zelk_app_model_instance().params_from_parts(), "zelk_app_model_instance::model\\(\\): None defined.");
   EXPECT_DEATH(zelk_app_model_instance().set_limiter(kesp_box_limits()),
                "zelk_app_model_instance::model\\(\\): None defined.");
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(zelk_bytes({0x82}));
-      zelk_app_model_instance inst;
-      inst.b_read(r.bfs());
-    },
-    "zelk_app_model_instance::b_read\\(\\) Unexpected version number 2");
   EXPECT_DEATH(zelk_app_model_instance().set_model(zelk_app_model()), "zelk_app_model::shapeModel\\(\\) No model defined.");
   EXPECT_DEATH(
     {

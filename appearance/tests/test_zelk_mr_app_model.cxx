@@ -381,15 +381,21 @@ TEST_F(zelk_mr_app_model_test, points_pyramid_builder_comes_from_the_shape_model
 
 using zelk_mr_app_model_death = zelk_mr_app_model_test;
 
-TEST_F(zelk_mr_app_model_death, misuse_and_unknown_versions)
+TEST_F(zelk_mr_app_model_test, unknown_version_is_reported_and_leaves_the_model)
 {
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(zelk_bytes({0x83}));
-      zelk_mr_app_model m;
-      m.b_read(r.bfs());
-    },
-    "zelk_mr_app_model::b_read\\(\\) Unexpected version number 3");
+  zelk_mr_app_model m = zelk_test_mr_model(2, true);
+  const std::string before = zelk_record_bytes([&](vsl_b_ostream& bfs) { m.b_write(bfs); });
+  std::string v3 = before;
+  v3[0] = char(0x83);
+  bool bad = false;
+  EXPECT_EQ(zelk_read_reporting(v3, [&](vsl_b_istream& is) { m.b_read(is); }, bad),
+            "zelk_mr_app_model::b_read() Unexpected version number 3\n");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(zelk_record_bytes([&](vsl_b_ostream& bfs) { m.b_write(bfs); }), before);
+}
+
+TEST_F(zelk_mr_app_model_death, misuse)
+{
   EXPECT_DEATH(zelk_mr_app_model().level(0), "zelk_mr_app_model::level\\(\\) Level 0 is not in the range 0..-1");
   EXPECT_DEATH(
     {

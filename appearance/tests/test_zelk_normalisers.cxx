@@ -1,6 +1,7 @@
 // Tests of the vector normalisers and the robust kernel: their arithmetic, records and loaders.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -208,29 +209,32 @@ TEST(zelk_normalisers, truncated_record_leaves_object)
 
 using zelk_normalisers_death = ::testing::Test;
 
-TEST(zelk_normalisers_death, unknown_versions_abort)
+TEST(zelk_normalisers, unknown_versions_are_reported_and_leave_the_object)
 {
   const std::string v2 = zelk_bytes({0x82}) + zelk_double_bytes(0.0) + zelk_double_bytes(0.0) +
                          zelk_double_bytes(0.0) + zelk_bytes({0x80});
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(v2);
-      zelk_crop_vector_range c;
-      c.b_read(r.bfs());
-    },
-    "zelk_crop_vector_range::b_read\\(\\) Unexpected version number 2");
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(v2);
-      zelk_stretch_vector_range c;
-      c.b_read(r.bfs());
-    },
-    "zelk_stretch_vector_range::b_read\\(\\) Unexpected version number 2");
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(v2);
-      zelk_rkernel_zero_high c;
-      c.b_read(r.bfs());
-    },
-    "zelk_rkernel_zero_high::b_read\\(\\) Unexpected version number 2");
+  zelk_crop_vector_range crop;
+  zelk_stretch_vector_range stretch;
+  zelk_rkernel_zero_high kernel;
+  const struct
+  {
+    std::function<std::string()> record;
+    std::function<void(vsl_b_istream&)> read;
+    const char* message;
+  } cases[] = {
+      {[&] { return zelk_record_bytes([&](vsl_b_ostream& os) { crop.b_write(os); }); },
+       [&](vsl_b_istream& is) { crop.b_read(is); }, "zelk_crop_vector_range::b_read() Unexpected version number 2\n"},
+      {[&] { return zelk_record_bytes([&](vsl_b_ostream& os) { stretch.b_write(os); }); },
+       [&](vsl_b_istream& is) { stretch.b_read(is); },
+       "zelk_stretch_vector_range::b_read() Unexpected version number 2\n"},
+      {[&] { return zelk_record_bytes([&](vsl_b_ostream& os) { kernel.b_write(os); }); },
+       [&](vsl_b_istream& is) { kernel.b_read(is); }, "zelk_rkernel_zero_high::b_read() Unexpected version number 2\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = c.record();
+    bool bad = false;
+    EXPECT_EQ(zelk_read_reporting(v2, c.read, bad), c.message);
+    EXPECT_TRUE(bad) << c.message;
+    EXPECT_EQ(c.record(), before) << c.message;
+  }
 }

@@ -1,7 +1,13 @@
 // Tests of the parameter files written by the tool's loop and of the base-name rule.
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +83,42 @@ TEST(save_vector, a_file_that_cannot_be_opened_gives_false_and_writes_nothing)
   EXPECT_FALSE(file_exists(path));
   // A directory cannot be opened as a file either.
   EXPECT_FALSE(save_vector(std::string(ORVANE_TEST_TMP_DIR), vnl_vector<double>(3, 1.0)));
+}
+
+TEST(save_vector, a_write_that_fails_leaves_no_partial_file)
+{
+  // A file size limit of 10 bytes stands for a full disk: the first line fits, the rest does not.
+  // The limit's signal is ignored so that the write itself fails, as on a full disk.
+  const std::string fresh = tmp_path("full.b_shape");
+  const std::string replaced = tmp_path("replaced_full.b_shape");
+  {
+    std::ofstream ofs(replaced.c_str());
+    ofs << "1\n";
+  }
+  std::remove(fresh.c_str());
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool fresh_saved = save_vector(fresh, vnl_vector<double>(100, 0.123456));
+  const bool replaced_saved = save_vector(replaced, vnl_vector<double>(100, 0.123456));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(fresh_saved);
+  EXPECT_FALSE(replaced_saved);
+  EXPECT_FALSE(file_exists(fresh));
+  EXPECT_FALSE(file_exists(replaced));
+
+  // A write to something that is not a regular file fails the same way, and the path is left alone.
+  const std::string link = tmp_path("full_link.b_shape");
+  std::remove(link.c_str());
+  ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+  EXPECT_FALSE(save_vector(link, vnl_vector<double>(3, 1.0)));
+  struct stat st;
+  EXPECT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(zelk_example_base_name, drops_the_last_four_characters)

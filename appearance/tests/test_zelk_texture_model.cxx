@@ -1,6 +1,7 @@
 // Tests of the texture model and the texture model instance.
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -250,43 +251,58 @@ TEST_F(zelk_texture_model_test, reconstruct_writes_through_the_sampler)
 
 using zelk_texture_model_death = zelk_texture_model_test;
 
-TEST_F(zelk_texture_model_death, refuses_another_class_name)
+TEST_F(zelk_texture_model_test, another_class_name_or_version_is_reported_and_leaves_the_object)
 {
-  const std::string bytes = zelk_string_bytes("zelk_texture_model_instance") + zelk_bytes({0x81});
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(bytes);
-      zelk_texture_model tm;
-      tm.b_read(r.bfs());
-    },
-    "DerivedClass::load : Attempted to load object of type zelk_texture_model_instance into object of type "
-    "zelk_texture_model");
-  const std::string other = zelk_string_bytes("zelk_texture_model") + zelk_bytes({0x81});
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(other);
-      zelk_texture_model_instance ti;
-      ti.b_read(r.bfs());
-    },
-    "Attempted to load object of type zelk_texture_model into object of type zelk_texture_model_instance");
+  zelk_texture_model tm = zelk_test_texture_model(1);
+  const std::string model_before = zelk_record_bytes([&](vsl_b_ostream& bfs) { tm.b_write(bfs); });
+  zelk_texture_model_instance ti;
+  const std::string instance_before = zelk_record_bytes([&](vsl_b_ostream& bfs) { ti.b_write(bfs); });
+  const auto read_model = [&](vsl_b_istream& is) { tm.b_read(is); };
+  const auto read_instance = [&](vsl_b_istream& is) { ti.b_read(is); };
+  const struct
+  {
+    std::string record;
+    std::function<void(vsl_b_istream&)> read;
+    const char* message;
+  } cases[] = {
+      {zelk_string_bytes("zelk_texture_model_instance") + zelk_bytes({0x81}), read_model,
+       "DerivedClass::load : Attempted to load object of type zelk_texture_model_instance into object of type "
+       "zelk_texture_model\n"},
+      {zelk_string_bytes("zelk_texture_model") + zelk_bytes({0x81}), read_instance,
+       "DerivedClass::load : Attempted to load object of type zelk_texture_model into object of type "
+       "zelk_texture_model_instance\n"},
+      {zelk_string_bytes("zelk_texture_model") + zelk_bytes({0x82}), read_model,
+       "zelk_texture_model::b_read() Unexpected version number 2\n"},
+      {zelk_string_bytes("zelk_texture_model_instance") + zelk_bytes({0x83}), read_instance,
+       "zelk_texture_model_instance::b_read() Unexpected version number 3\n"},
+  };
+  for (const auto& c : cases) {
+    bool bad = false;
+    EXPECT_EQ(zelk_read_reporting(c.record, c.read, bad), c.message);
+    EXPECT_TRUE(bad) << c.message;
+  }
+  EXPECT_EQ(zelk_record_bytes([&](vsl_b_ostream& bfs) { tm.b_write(bfs); }), model_before);
+  EXPECT_EQ(zelk_record_bytes([&](vsl_b_ostream& bfs) { ti.b_write(bfs); }), instance_before);
 }
 
-TEST_F(zelk_texture_model_death, unknown_versions_and_missing_parts)
+TEST_F(zelk_texture_model_test, a_damaged_class_name_is_printed_safely)
 {
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(zelk_string_bytes("zelk_texture_model") + zelk_bytes({0x82}));
-      zelk_texture_model tm;
-      tm.b_read(r.bfs());
-    },
-    "zelk_texture_model::b_read\\(\\) Unexpected version number 2");
-  EXPECT_DEATH(
-    {
-      zelk_record_reader r(zelk_string_bytes("zelk_texture_model_instance") + zelk_bytes({0x83}));
-      zelk_texture_model_instance ti;
-      ti.b_read(r.bfs());
-    },
-    "zelk_texture_model_instance::b_read\\(\\) Unexpected version number 3");
+  // The class name of a model file damaged in transit: a control byte, a byte above 127 and far more
+  // characters than any class name has.
+  const std::string damaged = std::string("zelk_\x07\xe9", 7) + std::string(300, 'x');
+  zelk_texture_model tm;
+  bool bad = false;
+  const std::string err =
+      zelk_read_reporting(zelk_record_bytes([&](vsl_b_ostream& os) { vsl_b_write(os, damaged); }) +
+                              zelk_bytes({0x81}),
+                          [&](vsl_b_istream& is) { tm.b_read(is); }, bad);
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(err, "DerivedClass::load : Attempted to load object of type zelk_\\x07\\xe9" + std::string(93, 'x') +
+                     "... into object of type zelk_texture_model\n");
+}
+
+TEST_F(zelk_texture_model_death, missing_parts)
+{
   EXPECT_DEATH(zelk_texture_model().region(), "zelk_texture_model::region\\(\\) No object defined.");
   EXPECT_DEATH(zelk_texture_model_instance().model(), "zelk_texture_model_instance::model\\(\\) No model defined.");
   EXPECT_DEATH(

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <vsl/vsl_binary_io.h>
 
 //: Bytes of a record: what f writes to a fresh binary stream, less the stream header.
@@ -74,5 +75,18 @@ class zelk_record_reader
   //: True when every byte has been read.
   bool at_end() { return buf_.peek() == std::char_traits<char>::eof(); }
 };
+
+//: What reading record with read(bfs) writes to the error stream; bad is set to whether the stream
+//  ends in its bad state.
+template <class F>
+std::string zelk_read_reporting(const std::string& record, F read, bool& bad)
+{
+  zelk_record_reader r(record);
+  testing::internal::CaptureStderr();
+  read(r.bfs());
+  const std::string err = testing::internal::GetCapturedStderr();
+  bad = r.bfs().is().bad();
+  return err;
+}
 
 #endif // zelk_model_test_io_h_

@@ -1,4 +1,4 @@
-// 2-d image of byte or float pixels with a world-to-image transform.
+// 2-d image of byte, float or double pixels with a world-to-image transform.
 
 #include "fenk_image_2d_of.h"
 
@@ -22,6 +22,11 @@ template <>
 const char* fenk_image_class_name<float>()
 {
   return "fenk_image_2d_of<float>";
+}
+template <>
+const char* fenk_image_class_name<double>()
+{
+  return "fenk_image_2d_of<double>";
 }
 } // namespace
 
@@ -120,3 +125,4 @@ void fenk_image_2d_of<T>::b_read(vsl_b_istream& bfs)
 
 template class fenk_image_2d_of<vxl_byte>;
 template class fenk_image_2d_of<float>;
+template class fenk_image_2d_of<double>;

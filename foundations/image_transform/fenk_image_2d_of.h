@@ -1,6 +1,7 @@
 #ifndef fenk_image_2d_of_h_
 #define fenk_image_2d_of_h_
-// 2-d image of pixels of type T (vxl_byte or float) with a world-to-image transform.
+// 2-d image of pixels of type T (vxl_byte, float, or double for computed images such as
+// resampled grids) with a world-to-image transform.
 // Copies share the pixels (VXL view semantics); deep_copy duplicates them.
 
 #include <iosfwd>
@@ -52,5 +53,6 @@ class fenk_image_2d_of : public fenk_image_2d
 
 extern template class fenk_image_2d_of<vxl_byte>;
 extern template class fenk_image_2d_of<float>;
+extern template class fenk_image_2d_of<double>;
 
 #endif // fenk_image_2d_of_h_

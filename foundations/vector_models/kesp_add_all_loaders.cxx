@@ -4,6 +4,7 @@
 #include <kesp_ellipsoid_limits.h>
 #include <kesp_no_limits.h>
 #include <kesp_prob_limits.h>
+#include <xulp_axis_gaussian_builder.h>
 
 #include "kesp_compressed_vector_model.h"
 #include "kesp_compressed_vector_model_builder.h"
@@ -26,4 +27,7 @@ void kesp_add_all_loaders()
   vsl_add_to_binary_loader(kesp_compressed_vector_model());
   vsl_add_to_binary_loader(kesp_compressed_vector_model_builder());
   vsl_add_to_binary_loader(kesp_compressed_vector_model_cache());
+
+  // The density builder the eigen builder holds by default, so that builder records read back.
+  vsl_add_to_binary_loader(xulp_axis_gaussian_builder());
 }

@@ -102,7 +102,7 @@ void kesp_box_limits::b_read(vsl_b_istream& bfs)
 {
   // Nothing can be read from a failed stream; leave the limiter as it is.
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_box_limits::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 1, "kesp_box_limits::b_read() "))
     return;
   double n_sds = n_sds_;
   vnl_vector<double> b_min;

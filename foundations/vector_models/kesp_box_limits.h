@@ -61,7 +61,8 @@ class kesp_box_limits : public kesp_params_limiter
   void print_summary(std::ostream& os) const override;
   //: short 1, double n_sds, vector b_min, vector b_max.
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Reads the record; an unknown version prints a message and aborts. A damaged record puts the
+  //: Reads the record; an unknown version prints a message and puts the stream into
+  // its bad state. A damaged record puts the
   // stream into its bad state and leaves the limiter as it was.
   void b_read(vsl_b_istream& bfs) override;
 };

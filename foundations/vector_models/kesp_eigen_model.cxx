@@ -139,7 +139,7 @@ void kesp_eigen_model::b_write(vsl_b_ostream& bfs) const
 void kesp_eigen_model::b_read(vsl_b_istream& bfs)
 {
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_eigen_model::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 1, "kesp_eigen_model::b_read() "))
     return;
   const char* who = "kesp_eigen_model::b_read(vsl_b_istream&) ";
   base_record rec;

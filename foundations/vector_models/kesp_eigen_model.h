@@ -80,7 +80,7 @@ class kesp_eigen_model : public kesp_vector_model
   // (or no columns), projected_mean one value per mode, and the density (when present) one
   // dimension per mode; otherwise, or when the stream fails, the error is reported, the stream is
   // bad and the model is left as it was. An unknown version prints
-  // "kesp_eigen_model::b_read() Unexpected version number N" and aborts.
+  // "kesp_eigen_model::b_read() Unexpected version number N" and puts the stream into its bad state.
   void b_read(vsl_b_istream& bfs) override;
 };
 

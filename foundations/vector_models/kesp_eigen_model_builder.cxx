@@ -324,7 +324,7 @@ void kesp_eigen_model_builder::b_write(vsl_b_ostream& bfs) const
 void kesp_eigen_model_builder::b_read(vsl_b_istream& bfs)
 {
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_eigen_model_builder::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 1, "kesp_eigen_model_builder::b_read() "))
     return;
   kesp_vector_model_builder::b_read(bfs);
 }

@@ -100,7 +100,7 @@ class kesp_eigen_model_builder : public kesp_vector_model_builder
   //: short 1, then the base part. The settings and the work fields are not written.
   void b_write(vsl_b_ostream& bfs) const override;
   //: Reads the record. An unknown version prints "kesp_eigen_model_builder::b_read() Unexpected
-  // version number N" and aborts.
+  // version number N" and puts the stream into its bad state.
   void b_read(vsl_b_istream& bfs) override;
 };
 

@@ -302,7 +302,7 @@ void kesp_eigen_model_cache::b_write(vsl_b_ostream& bfs) const
 void kesp_eigen_model_cache::b_read(vsl_b_istream& bfs)
 {
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_eigen_model_cache::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 1, "kesp_eigen_model_cache::b_read() "))
     return;
   vnl_vector<double> mean_override;
   if (b_read_base(bfs, mean_override))

@@ -84,7 +84,7 @@ class kesp_eigen_model_cache : public kesp_vector_model_cache
   void b_write(vsl_b_ostream& bfs) const override;
   //: Reads the record; the cache stays unbound. Unknown versions print
   // "kesp_eigen_model_cache::b_read() Unexpected version number N" (or the base part's message)
-  // and abort.
+  // and put the stream into its bad state.
   void b_read(vsl_b_istream& bfs) override;
 };
 

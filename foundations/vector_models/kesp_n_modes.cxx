@@ -88,7 +88,7 @@ void kesp_n_modes::b_write(vsl_b_ostream& bfs) const
 void kesp_n_modes::b_read(vsl_b_istream& bfs)
 {
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_n_modes::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 1, "kesp_n_modes::b_read() "))
     return;
   int mn = min;
   int mx = max;

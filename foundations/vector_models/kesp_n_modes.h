@@ -47,7 +47,7 @@ class kesp_n_modes
   //: short 1, int min, int max, double prop.
   void b_write(vsl_b_ostream& bfs) const;
   //: Reads the record; on a failed stream the record is left as it was. An unknown version prints
-  // "kesp_n_modes::b_read() Unexpected version number N" and aborts.
+  // "kesp_n_modes::b_read() Unexpected version number N" and puts the stream into its bad state.
   void b_read(vsl_b_istream& bfs);
 };
 

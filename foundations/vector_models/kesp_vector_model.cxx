@@ -207,7 +207,7 @@ bool kesp_vector_model::reject_record(vsl_b_istream& bfs, const char* who, const
 bool kesp_vector_model::read_base_record(vsl_b_istream& bfs, base_record& rec, const char* who) const
 {
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 2, "kesp_vector_model::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 2, "kesp_vector_model::b_read() "))
     return false;
   vsl_b_read(bfs, rec.mean);
   vsl_b_read(bfs, rec.total_var);

@@ -68,7 +68,8 @@ class kesp_vector_model
   // record has none. Returns false when the stream failed or the record is inconsistent (the
   // total and residual variances must be empty or as long as the mean): the latter is reported on
   // std::cerr as an "I/O ERROR: " naming who, and puts the stream into its bad state.
-  // An unknown version prints "kesp_vector_model::b_read() Unexpected version number N" and aborts.
+  // An unknown version prints "kesp_vector_model::b_read() Unexpected version number N" and
+  // puts the stream into its bad state.
   bool read_base_record(vsl_b_istream& bfs, base_record& rec, const char* who) const;
   //: Replaces the base fields by those of rec (taking its members) and binds the limiter to the
   // density when both exist.

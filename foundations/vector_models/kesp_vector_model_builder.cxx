@@ -185,7 +185,7 @@ kesp_vector_model_builder::base_part::~base_part() = default;
 bool kesp_vector_model_builder::read_base_part(vsl_b_istream& bfs, base_part& part)
 {
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_vector_model_builder::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 1, "kesp_vector_model_builder::b_read() "))
     return false;
   xulp_builder_base* b = nullptr;
   vsl_b_read(bfs, b);

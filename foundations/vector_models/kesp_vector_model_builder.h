@@ -37,7 +37,8 @@ class kesp_vector_model_builder
     ~base_part();
   };
   //: Reads the base part into part; false when the stream failed. An unknown version prints
-  // "kesp_vector_model_builder::b_read() Unexpected version number N" and aborts.
+  // "kesp_vector_model_builder::b_read() Unexpected version number N" and puts the stream into its
+  // bad state.
   static bool read_base_part(vsl_b_istream& bfs, base_part& part);
   //: Replaces the density builder and the limiter by those of part.
   void commit_base_part(base_part& part);
@@ -103,7 +104,8 @@ class kesp_vector_model_builder
   //: Writes the base part: short 1, the density builder and the limiter as polymorphic pointers.
   virtual void b_write(vsl_b_ostream& bfs) const;
   //: Reads the base part; on a failed or damaged stream the builder is left as it was. An unknown
-  // version prints "kesp_vector_model_builder::b_read() Unexpected version number N" and aborts.
+  // version prints "kesp_vector_model_builder::b_read() Unexpected version number N" and puts the
+  // stream into its bad state.
   virtual void b_read(vsl_b_istream& bfs);
 
   short version_no() const { return 1; }

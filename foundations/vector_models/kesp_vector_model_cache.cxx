@@ -112,7 +112,7 @@ void kesp_vector_model_cache::b_write_base(vsl_b_ostream& bfs) const
 bool kesp_vector_model_cache::b_read_base(vsl_b_istream& bfs, vnl_vector<double>& mean_override)
 {
   short version = 0;
-  if (!vsl_detail::read_version_or_abort(bfs, version, 1, "kesp_vector_model_cache::b_read() "))
+  if (!vsl_detail::read_class_version(bfs, version, 1, "kesp_vector_model_cache::b_read() "))
     return false;
   vsl_b_read(bfs, mean_override);
   return !!bfs;

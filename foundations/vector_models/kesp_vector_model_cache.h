@@ -42,7 +42,7 @@ class kesp_vector_model_cache
   void b_write_base(vsl_b_ostream& bfs) const;
   //: Reads the base part into mean_override (the cache is not changed). Returns false when the
   // stream failed. An unknown version prints "kesp_vector_model_cache::b_read() Unexpected version
-  // number N" and aborts.
+  // number N" and puts the stream into its bad state.
   static bool b_read_base(vsl_b_istream& bfs, vnl_vector<double>& mean_override);
   //: Stores a mean override read with b_read_base.
   void set_read_mean_override(const vnl_vector<double>& m) { mean_override_ = m; }

@@ -286,7 +286,7 @@ TEST(aligner_records, printing)
   EXPECT_EQ(id.str(), "trov_align_identity_1d:  Uses trov_points_1d");
 }
 
-TEST(aligner_recordsDeathTest, unknown_versions_abort)
+TEST(aligner_records, unknown_versions_are_reported_and_make_the_stream_bad)
 {
   struct version_case
   {
@@ -294,25 +294,25 @@ TEST(aligner_recordsDeathTest, unknown_versions_abort)
     const char* message;
   };
   const version_case cases[] = {
-    {[] { return new trov_align_similar_2d; }, "trov_align_similar_2d::b_read\\(\\) Unexpected version number 2"},
-    {[] { return new trov_align_zoom_2d; }, "trov_align_zoom_2d::b_read\\(\\) Unexpected version number 2"},
-    {[] { return new trov_align_affine_2d; }, "trov_align_affine_2d::b_read\\(\\) Unexpected version number 2"},
-    {[] { return new trov_align_cog_2d; }, "trov_align_cog_2d::b_read\\(\\) Unexpected version number 2"},
-    {[] { return new trov_align_identity_2d; }, "trov_align_identity::b_read\\(\\) Unexpected version number 2"},
-    {[] { return new trov_align_subset; }, "trov_align_subset::b_read\\(\\) Unexpected version number 2"},
-    {[] { return new trov_align_linear_1d; }, "trov_align_linear_1d::b_read\\(\\) Unexpected version number 2"},
-    {[] { return new trov_align_abs_sum_1d; }, "trov_align_abs_sum_1d::b_read\\(\\) Unexpected version number 2"},
-    {[] { return new trov_align_cog_rgb; }, "trov_align_cog_rgb::b_read\\(\\) Unexpected version number 2"},
-    {[] { return new trov_align_linear_rgb; }, "trov_align_linear_rgb::b_read\\(\\) Unexpected version number 2"},
+    {[] { return new trov_align_similar_2d; }, "trov_align_similar_2d::b_read() Unexpected version number 2\n"},
+    {[] { return new trov_align_zoom_2d; }, "trov_align_zoom_2d::b_read() Unexpected version number 2\n"},
+    {[] { return new trov_align_affine_2d; }, "trov_align_affine_2d::b_read() Unexpected version number 2\n"},
+    {[] { return new trov_align_cog_2d; }, "trov_align_cog_2d::b_read() Unexpected version number 2\n"},
+    {[] { return new trov_align_identity_2d; }, "trov_align_identity::b_read() Unexpected version number 2\n"},
+    {[] { return new trov_align_subset; }, "trov_align_subset::b_read() Unexpected version number 2\n"},
+    {[] { return new trov_align_linear_1d; }, "trov_align_linear_1d::b_read() Unexpected version number 2\n"},
+    {[] { return new trov_align_abs_sum_1d; }, "trov_align_abs_sum_1d::b_read() Unexpected version number 2\n"},
+    {[] { return new trov_align_cog_rgb; }, "trov_align_cog_rgb::b_read() Unexpected version number 2\n"},
+    {[] { return new trov_align_linear_rgb; }, "trov_align_linear_rgb::b_read() Unexpected version number 2\n"},
   };
   for (const version_case& c : cases) {
-    EXPECT_DEATH(
-      {
-        std::istringstream iss(trov_stream_with(trov_bytes({0x82, 0x81, 0x81, 0x82, 0x80})));
-        vsl_b_istream is(&iss);
-        std::unique_ptr<trov_aligner> a(c.make());
-        a->b_read(is);
-      },
-      c.message);
+    std::unique_ptr<trov_aligner> a(c.make());
+    const std::string before = trov_record_of(*a);
+    bool bad = false;
+    EXPECT_EQ(trov_read_reporting(trov_bytes({0x82, 0x81, 0x81, 0x82, 0x80}),
+                                  [&](vsl_b_istream& is) { a->b_read(is); }, bad),
+              c.message);
+    EXPECT_TRUE(bad) << c.message;
+    EXPECT_EQ(trov_record_of(*a), before) << c.message;
   }
 }

@@ -345,34 +345,29 @@ TEST(trov_points, truncated_record_leaves_the_set_unchanged)
   }
 }
 
-TEST(trov_pointsDeathTest, unknown_versions_abort)
+TEST(trov_points, unknown_versions_are_reported_and_leave_the_points)
 {
-  const std::string v2 = trov_stream_with(trov_bytes({0x82, 0x81, 0x82, 0x80}));
-  EXPECT_DEATH(
-    {
-      std::istringstream iss(v2);
-      vsl_b_istream is(&iss);
-      trov_points_2d r;
-      r.b_read(is);
-    },
-    "trov_points_2d::b_read\\(\\) Unexpected version number 2");
-  EXPECT_DEATH(
-    {
-      std::istringstream iss(v2);
-      vsl_b_istream is(&iss);
-      trov_points_1d r;
-      r.b_read(is);
-    },
-    "trov_points_1d::b_read\\(\\) Unexpected version number 2");
-  const std::string base_v3 = trov_stream_with(trov_bytes({0x81, 0x83, 0x82, 0x80}));
-  EXPECT_DEATH(
-    {
-      std::istringstream iss(base_v3);
-      vsl_b_istream is(&iss);
-      trov_points_2d r;
-      r.b_read(is);
-    },
-    "trov_points::b_read\\(\\) Unexpected version number 3");
+  const std::string v2 = trov_bytes({0x82, 0x81, 0x82, 0x80});
+  const std::string base_v3 = trov_bytes({0x81, 0x83, 0x82, 0x80});
+  trov_points_2d p2 = trov_pts2({{7, 8}});
+  trov_points_1d p1 = trov_pts1({5});
+  const struct
+  {
+    std::string record;
+    trov_points* points;
+    const char* message;
+  } cases[] = {
+      {v2, &p2, "trov_points_2d::b_read() Unexpected version number 2\n"},
+      {v2, &p1, "trov_points_1d::b_read() Unexpected version number 2\n"},
+      {base_v3, &p2, "trov_points::b_read() Unexpected version number 3\n"},
+  };
+  for (const auto& c : cases) {
+    bool bad = false;
+    EXPECT_EQ(trov_read_reporting(c.record, [&](vsl_b_istream& is) { c.points->b_read(is); }, bad), c.message);
+    EXPECT_TRUE(bad) << c.message;
+  }
+  EXPECT_EQ(p2.vector(), trov_vec({7, 8}));
+  EXPECT_EQ(p1.vector(), trov_vec({5}));
 }
 
 TEST(trov_points, pointers_round_trip_through_the_loader)

@@ -52,20 +52,6 @@ TEST(trov_read_version, a_stream_that_is_or_goes_bad_gives_0)
   EXPECT_EQ(trov_read_version(is, "cls::b_read() "), 0);
 }
 
-TEST(trov_read_versionDeathTest, a_version_outside_1_to_the_highest_aborts_naming_the_class)
-{
-  const struct
-  {
-    short version;
-    short max_version;
-  } cases[] = {{0, 1}, {-1, 2}, {2, 1}, {3, 2}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.version);
-    EXPECT_DEATH(read_version_of(version_record(c.version), c.max_version),
-                 "cls::b_read\\(\\) Unexpected version number " + std::to_string(c.version));
-  }
-}
-
 TEST(trov_read_named_version, reads_the_class_name_then_the_version)
 {
   std::istringstream iss(trov_stream_with(named_record("my_class", 2) + version_record(7)));
@@ -76,20 +62,81 @@ TEST(trov_read_named_version, reads_the_class_name_then_the_version)
   EXPECT_EQ(next, 7);
 }
 
-TEST(trov_read_named_versionDeathTest, another_class_name_or_version_aborts)
+TEST(trov_read_named_version, another_class_name_or_version_is_reported_and_makes_the_stream_bad)
 {
-  EXPECT_DEATH(
-      {
-        std::istringstream iss(trov_stream_with(named_record("other", 1)));
-        vsl_b_istream is(&iss);
-        trov_read_named_version(is, "my_class", "my_class::load : ", "my_class::b_read() ");
-      },
-      "my_class::load : Attempted to load object of type other into object of type my_class");
-  EXPECT_DEATH(
-      {
-        std::istringstream iss(trov_stream_with(named_record("my_class", 2)));
-        vsl_b_istream is(&iss);
-        trov_read_named_version(is, "my_class", "my_class::load : ", "my_class::b_read() ");
-      },
-      "my_class::b_read\\(\\) Unexpected version number 2");
+  const struct
+  {
+    std::string record;
+    const char* message;
+  } cases[] = {
+      {named_record("other", 1),
+       "my_class::load : Attempted to load object of type other into object of type my_class\n"},
+      {named_record("my_class", 2), "my_class::b_read() Unexpected version number 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::istringstream iss(trov_stream_with(c.record + version_record(1)));
+    vsl_b_istream is(&iss);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trov_read_named_version(is, "my_class", "my_class::load : ", "my_class::b_read() "), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_TRUE(is.is().bad());
+  }
+}
+
+TEST(trov_read_named_version, a_damaged_class_name_is_printed_safely_and_cut_short)
+{
+  // Control bytes, a byte above 127 and a long run: a damaged stream copied into the message as they
+  // stand would reach the terminal raw and could run to 32767 bytes.
+  const std::string damaged = std::string("ab\x01\n\xff", 5) + std::string(500, 'z');
+  std::istringstream iss(trov_stream_with(named_record(damaged, 1)));
+  vsl_b_istream is(&iss);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(trov_read_named_version(is, "my_class", "my_class::load : ", "my_class::b_read() "), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "my_class::load : Attempted to load object of type ab\\x01\\x0a\\xff" + std::string(95, 'z') +
+                     "... into object of type my_class\n");
+  EXPECT_TRUE(is.is().bad());
+}
+
+TEST(trov_read_version, an_unknown_version_is_reported_and_makes_the_stream_bad)
+{
+  const struct
+  {
+    short version;
+    short max_version;
+    short expected;
+  } cases[] = {{1, 1, 1}, {2, 2, 2}, {0, 1, 0}, {-1, 2, 0}, {2, 1, 0}, {3, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::istringstream iss(trov_stream_with(version_record(c.version)));
+    vsl_b_istream is(&iss);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trov_read_version(is, "cls::b_read() ", c.max_version), c.expected);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.expected != 0) {
+      EXPECT_TRUE(!!is);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_TRUE(is.is().bad());
+      EXPECT_EQ(err, "cls::b_read() Unexpected version number " + std::to_string(c.version) + "\n");
+    }
+  }
+}
+
+TEST(trov_read_version, a_stream_that_is_or_goes_bad_gives_0_without_a_message)
+{
+  testing::internal::CaptureStderr();
+  {
+    std::istringstream iss(trov_stream_with(""));
+    vsl_b_istream is(&iss);
+    EXPECT_EQ(trov_read_version(is, "cls::b_read() "), 0);
+  }
+  {
+    std::istringstream iss(trov_stream_with(version_record(1)));
+    vsl_b_istream is(&iss);
+    is.is().setstate(std::ios::badbit);
+    EXPECT_EQ(trov_read_version(is, "cls::b_read() "), 0);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

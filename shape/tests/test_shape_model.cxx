@@ -173,7 +173,8 @@ TEST(ShapeModel, CopiesAreDeep)
     EXPECT_EQ(m->defaultPose(), a.defaultPose());
     EXPECT_EQ(m->model().mean(), a.model().mean());
   }
-  a = a;  // to itself: nothing changes
+  const auto& same_a = a;
+  a = same_a;  // to itself: nothing changes
   EXPECT_TRUE(a.has_wt_fit());
   a = trov_shape_model();
   EXPECT_FALSE(a.has_model());
@@ -319,14 +320,17 @@ TEST(ShapeModelRecord, DamagedRecordsLeaveTheModelAsItWas)
   }
 }
 
-TEST(ShapeModelRecordDeathTest, UnknownVersionAborts)
+TEST(ShapeModelRecord, UnknownVersionIsReportedAndLeavesTheModel)
 {
-  EXPECT_DEATH(
-      {
-        trov_shape_model m;
-        read_into(m, trov_bytes({0x82}));
-      },
-      "trov_shape_model::b_read\\(\\) Unexpected version number 2");
+  trov_shape_model m = trov_smf::model();
+  const std::string before = trov_record_of(m);
+  std::string rec = before;
+  rec[0] = static_cast<char>(0x82);
+  bool bad = false;
+  EXPECT_EQ(trov_read_reporting(rec, [&](vsl_b_istream& is) { m.b_read(is); }, bad),
+            "trov_shape_model::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(trov_record_of(m), before);
 }
 
 TEST(ModelBaseRecord, PointersThroughTheLoader)

@@ -733,27 +733,27 @@ TEST(ShapeInstanceRecord, TruncatedRecordLeavesTheInstanceAsItWas)
   EXPECT_TRUE(dst.pose().empty());
 }
 
-TEST(ShapeInstanceRecordDeathTest, OtherClassOrVersionAborts)
+TEST(ShapeInstanceRecord, OtherClassOrVersionIsReportedAndLeavesTheInstance)
 {
-  const std::string other = trov_string_bytes("trov_shape_model") + trov_bytes({0x81, 0x82, 0x80, 0x82, 0x80});
-  EXPECT_DEATH(
-      {
-        std::istringstream iss(trov_stream_with(other));
-        vsl_b_istream is(&iss);
-        trov_shape_model_instance inst;
-        inst.b_read(is);
-      },
-      "trov_shape_model_instance::load : Attempted to load object of type trov_shape_model into object of type "
-      "trov_shape_model_instance");
-  const std::string v2 = trov_string_bytes("trov_shape_model_instance") + trov_bytes({0x82, 0x82, 0x80, 0x82, 0x80});
-  EXPECT_DEATH(
-      {
-        std::istringstream iss(trov_stream_with(v2));
-        vsl_b_istream is(&iss);
-        trov_shape_model_instance inst;
-        inst.b_read(is);
-      },
-      "trov_shape_model_instance::b_read\\(\\) Unexpected version number 2");
+  const struct
+  {
+    std::string record;
+    const char* message;
+  } cases[] = {
+      {trov_string_bytes("trov_shape_model") + trov_bytes({0x81, 0x82, 0x80, 0x82, 0x80}),
+       "trov_shape_model_instance::load : Attempted to load object of type trov_shape_model into object of type "
+       "trov_shape_model_instance\n"},
+      {trov_string_bytes("trov_shape_model_instance") + trov_bytes({0x82, 0x82, 0x80, 0x82, 0x80}),
+       "trov_shape_model_instance::b_read() Unexpected version number 2\n"},
+  };
+  for (const auto& c : cases) {
+    trov_shape_model_instance inst;
+    inst.set_params(vnl_vector<double>{7});
+    bool bad = false;
+    EXPECT_EQ(trov_read_reporting(c.record, [&](vsl_b_istream& is) { inst.b_read(is); }, bad), c.message);
+    EXPECT_TRUE(bad);
+    EXPECT_EQ(inst.params(), (vnl_vector<double>{7}));
+  }
 }
 
 TEST(ShapeInstanceRecord, PointerRecordsThroughTheLoader)

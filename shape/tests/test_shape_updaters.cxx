@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -246,20 +247,22 @@ TEST(ShapeUpdaterRecords, Printing)
   EXPECT_EQ(os.str(), "No trov_shape_updater defined.|trov_linear_shape_updater: |trov_compose_shape_updater_2d: ");
 }
 
-TEST(ShapeUpdaterRecordsDeathTest, UnknownVersionsAbort)
+TEST(ShapeUpdaterRecords, UnknownVersionsAreReportedAndMakeTheStreamBad)
 {
-  EXPECT_DEATH(
-      {
-        std::istringstream iss(trov_stream_with(trov_bytes({0x83})));
-        vsl_b_istream is(&iss);
-        trov_linear_shape_updater().b_read(is);
-      },
-      "trov_linear_shape_updater::b_read\\(\\) Unexpected version number 3");
-  EXPECT_DEATH(
-      {
-        std::istringstream iss(trov_stream_with(trov_bytes({0x82})));
-        vsl_b_istream is(&iss);
-        trov_compose_shape_updater_2d().b_read(is);
-      },
-      "trov_compose_shape_updater_2d::b_read\\(\\) Unexpected version number 2");
+  const struct
+  {
+    std::string record;
+    std::function<void(vsl_b_istream&)> read;
+    const char* message;
+  } cases[] = {
+      {trov_bytes({0x83}), [](vsl_b_istream& is) { trov_linear_shape_updater().b_read(is); },
+       "trov_linear_shape_updater::b_read() Unexpected version number 3\n"},
+      {trov_bytes({0x82}), [](vsl_b_istream& is) { trov_compose_shape_updater_2d().b_read(is); },
+       "trov_compose_shape_updater_2d::b_read() Unexpected version number 2\n"},
+  };
+  for (const auto& c : cases) {
+    bool bad = false;
+    EXPECT_EQ(trov_read_reporting(c.record, c.read, bad), c.message);
+    EXPECT_TRUE(bad) << c.message;
+  }
 }

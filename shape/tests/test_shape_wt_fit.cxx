@@ -381,7 +381,7 @@ TEST(WtFitRecords, Printing)
                       "trov_compute_wt_mat_2d: |trov_compute_wt_mat_1d: ");
 }
 
-TEST(WtFitRecordsDeathTest, UnknownVersionsAbort)
+TEST(WtFitRecords, UnknownVersionsAreReportedAndMakeTheStreamBad)
 {
   struct version_case
   {
@@ -389,20 +389,16 @@ TEST(WtFitRecordsDeathTest, UnknownVersionsAbort)
     std::function<void(vsl_b_istream&)> read;
   };
   const version_case cases[] = {
-      {"trov_shape_wt_fit_2d::b_read\\(\\) Unexpected version number 2",
+      {"trov_shape_wt_fit_2d::b_read() Unexpected version number 2\n",
        [](vsl_b_istream& is) { trov_shape_wt_fit_2d().b_read(is); }},
-      {"trov_compute_wt_mat_2d::b_read\\(\\) Unexpected version number 2",
+      {"trov_compute_wt_mat_2d::b_read() Unexpected version number 2\n",
        [](vsl_b_istream& is) { trov_compute_wt_mat_2d().b_read(is); }},
-      {"trov_compute_wt_mat_1d::b_read\\(\\) Unexpected version number 2",
+      {"trov_compute_wt_mat_1d::b_read() Unexpected version number 2\n",
        [](vsl_b_istream& is) { trov_compute_wt_mat_1d().b_read(is); }},
   };
   for (const auto& c : cases) {
-    EXPECT_DEATH(
-        {
-          std::istringstream iss(trov_stream_with(trov_bytes({0x82}) + trov_double_bytes(1.0)));
-          vsl_b_istream is(&iss);
-          c.read(is);
-        },
-        c.message);
+    bool bad = false;
+    EXPECT_EQ(trov_read_reporting(trov_bytes({0x82}) + trov_double_bytes(1.0), c.read, bad), c.message);
+    EXPECT_TRUE(bad) << c.message;
   }
 }

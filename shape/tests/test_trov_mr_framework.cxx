@@ -93,7 +93,8 @@ TEST(points_pyramid, copies_keep_sharing)
     EXPECT_NE(&copy.points(0), &copy.points(1));
     EXPECT_NE(&separate.points(1), &copy.points(1));
     EXPECT_EQ(trov_vec({2, 2}), copy.points(1).vector());
-    copy = copy;
+    const auto& same_copy = copy;
+    copy = same_copy;  // to itself
     EXPECT_EQ(2, copy.n_levels());
     EXPECT_EQ(1 + 2 + 2, counted_points::alive);
   }
@@ -253,12 +254,15 @@ TEST_F(points_pyramid_builder_test, stored_level_count_out_of_range_is_refused)
   }
 }
 
-TEST_F(points_pyramid_builder_test, unknown_version_aborts)
+TEST_F(points_pyramid_builder_test, unknown_version_is_reported_and_leaves_the_builder)
 {
-  std::istringstream iss(trov_stream_with("\x82\x84"));
-  vsl_b_istream bis(&iss);
   trov_same_points_pyramid_builder builder;
-  EXPECT_DEATH(builder.b_read(bis), "trov_same_points_pyramid_builder::b_read\\(\\) Unexpected version number 2");
+  builder.set_n_levels(3);
+  bool bad = false;
+  EXPECT_EQ(trov_read_reporting("\x82\x84", [&](vsl_b_istream& is) { builder.b_read(is); }, bad),
+            "trov_same_points_pyramid_builder::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(3, builder.n_levels());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,7 +389,8 @@ TEST_F(mr_base_test, copies_hold_their_own_linked_clones)
   assigned = m;
   EXPECT_EQ(assigned.held_builder(), assigned.changer()->pointsPyrBuilder());
   EXPECT_EQ(7, assigned.changer()->tag);
-  assigned = assigned;
+  const auto& same_assigned = assigned;
+  assigned = same_assigned;  // to itself
   EXPECT_EQ(assigned.held_builder(), assigned.changer()->pointsPyrBuilder());
 
   test_mr_model empty;
@@ -470,12 +475,18 @@ TEST_F(mr_base_test, damaged_record_leaves_the_model_as_it_was)
   }
 }
 
-TEST_F(mr_base_test, unknown_version_aborts)
+TEST_F(mr_base_test, unknown_version_is_reported_and_leaves_the_three_objects)
 {
-  std::istringstream iss(trov_stream_with("\x82"));
-  vsl_b_istream bis(&iss);
   test_mr_model r;
-  EXPECT_DEATH(r.b_read(bis), "trov_mr_app_model_base::b_read\\(\\) Unexpected version number 2");
+  r.setPointsPyrBuilder(builder(3));
+  r.setLevelChanger(changer(5));
+  const trov_points_pyramid_builder* held = r.held_builder();
+  bool bad = false;
+  EXPECT_EQ(trov_read_reporting("\x82", [&](vsl_b_istream& is) { r.b_read(is); }, bad),
+            "trov_mr_app_model_base::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(held, r.held_builder());
+  EXPECT_EQ(5, r.changer()->tag);
 }
 
 TEST_F(mr_base_test, missing_objects_abort)

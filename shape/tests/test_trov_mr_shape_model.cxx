@@ -144,7 +144,7 @@ class mr_shape_model_test : public ::testing::Test
     }
   }
 
-  const fenk_gaussian_pyramid_builder_2d<vxl_byte> image_builder_;
+  const fenk_gaussian_pyramid_builder_2d<vxl_byte> image_builder_{};
 };
 
 TEST_F(mr_shape_model_test, default_model_is_empty)
@@ -425,12 +425,17 @@ TEST_F(mr_shape_model_test, level_errors_are_named)
             ::testing::internal::GetCapturedStderr());
 }
 
-TEST_F(mr_shape_model_test, unknown_version_aborts)
+TEST_F(mr_shape_model_test, unknown_version_is_reported_and_leaves_the_model)
 {
-  std::istringstream iss(trov_stream_with(trov_bytes({0x82})));
-  vsl_b_istream bis(&iss);
   trov_mr_shape_model m;
-  EXPECT_DEATH(m.b_read(bis), "trov_mr_shape_model::b_read\\(\\) Unexpected version number 2");
+  m.set(2, image_builder_, halving_builder(), trov_smi_level_changer());
+  m.shapeModel(0) = make_shape_model();
+  const std::string before = trov_record_of(m);
+  bool bad = false;
+  EXPECT_EQ(trov_read_reporting(trov_bytes({0x82}), [&](vsl_b_istream& is) { m.b_read(is); }, bad),
+            "trov_mr_shape_model::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(trov_record_of(m), before);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -594,11 +599,14 @@ TEST_F(level_changer_test, record_print_and_missing_builder)
                "trov_smi_level_changer::change_level\\(\\) No points pyramid builder linked\\.");
 }
 
-TEST_F(level_changer_test, unknown_version_aborts)
+TEST_F(level_changer_test, unknown_version_is_reported_and_leaves_the_changer)
 {
-  std::istringstream iss(trov_stream_with(trov_bytes({0x82, 0x00})));
-  vsl_b_istream bis(&iss);
   trov_smi_level_changer changer;
-  EXPECT_DEATH(changer.b_read(bis), "trov_smi_level_changer::b_read\\(\\) Unexpected version number 2");
+  changer.set_allow_mean_changes(true);
+  bool bad = false;
+  EXPECT_EQ(trov_read_reporting(trov_bytes({0x82, 0x00}), [&](vsl_b_istream& is) { changer.b_read(is); }, bad),
+            "trov_smi_level_changer::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(bad);
+  EXPECT_TRUE(changer.allow_mean_changes());
 }
 } // namespace

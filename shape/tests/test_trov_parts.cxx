@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -268,22 +269,30 @@ TEST(trov_parts, damaged_records_leave_the_list_as_it_was)
   }
 }
 
-TEST(trov_parts_death, unknown_versions_abort)
+TEST(trov_parts, unknown_versions_are_reported_and_leave_the_parts)
 {
-  EXPECT_DEATH(
-    {
-      std::istringstream iss(header + bytes({0x82}));
-      vsl_b_istream is(&iss);
-      trov_parts p;
-      p.b_read(is);
-    },
-    "trov_parts::b_read\\(\\) Unexpected version number 2");
-  EXPECT_DEATH(
-    {
-      std::istringstream iss(header + bytes({0x82}));
-      vsl_b_istream is(&iss);
-      trov_part p;
-      p.b_read(is);
-    },
-    "trov_part::b_read\\(\\) Unexpected version number 2");
+  trov_parts original;
+  original.parts().push_back(make_part("kept", {1, 2}, trov_part::open_boundary));
+  trov_parts parts = original;
+  trov_part part = original.parts()[0];
+  const trov_part part_before = part;
+  const struct
+  {
+    std::function<void(vsl_b_istream&)> read;
+    const char* message;
+  } cases[] = {
+      {[&](vsl_b_istream& is) { parts.b_read(is); }, "trov_parts::b_read() Unexpected version number 2\n"},
+      {[&](vsl_b_istream& is) { part.b_read(is); }, "trov_part::b_read() Unexpected version number 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::istringstream iss(header + bytes({0x82, 0x80}));
+    vsl_b_istream is(&iss);
+    testing::internal::CaptureStderr();
+    c.read(is);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_TRUE(is.is().bad());
+  }
+  EXPECT_TRUE(parts == original);
+  EXPECT_TRUE(part == part_before);
 }

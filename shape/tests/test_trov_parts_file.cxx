@@ -1,6 +1,7 @@
 // The ".parts" text files: reading blocks from a table of texts (good, malformed and truncated),
 // writing and reading back, and loading the parts file that a training-set description names.
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -163,6 +164,22 @@ TEST(parts_file, missing_file_reports_false_and_keeps_the_list)
   EXPECT_FALSE(trov_read_parts(tmp_path("no_such_file.parts"), parts));
   EXPECT_FALSE(parts.read(tmp_path("no_such_file.parts")));
   EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+  EXPECT_EQ(before, parts);
+}
+
+TEST(parts_file, a_fifo_or_a_device_is_not_read)
+{
+  const std::string fifo = tmp_path("fifo.parts");
+  const std::string zero = tmp_path("zero.parts");
+  std::remove(fifo.c_str());
+  std::remove(zero.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  trov_parts parts;
+  parts.set_single_part(3);
+  const trov_parts before = parts;
+  EXPECT_FALSE(trov_read_parts(fifo, parts));  // returns at once: nobody writes to the FIFO
+  EXPECT_FALSE(trov_read_parts(zero, parts));
   EXPECT_EQ(before, parts);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <vnl/vnl_vector.h>
 #include <vsl/vsl_binary_io.h>
 
@@ -99,6 +100,27 @@ inline std::string trov_vector_bytes(const vnl_vector<double>& v)
   for (unsigned i = 0; i < v.size(); ++i)
     s += trov_double_bytes(v[i]);
   return s;
+}
+
+//: What the read of record (after a stream header) by read(is) writes to the error stream; bad is
+//  set to whether the stream ends in its bad state.
+template <class F>
+std::string trov_read_reporting(const std::string& record, F read, bool& bad)
+{
+  std::istringstream iss(trov_stream_with(record));
+  vsl_b_istream is(&iss);
+  testing::internal::CaptureStderr();
+  read(is);
+  const std::string err = testing::internal::GetCapturedStderr();
+  bad = is.is().bad();
+  return err;
+}
+
+//: The record written by x.b_write.
+template <class T>
+std::string trov_record_of(const T& x)
+{
+  return trov_record_bytes([&](vsl_b_ostream& os) { x.b_write(os); });
 }
 
 #endif // trov_test_util_h_

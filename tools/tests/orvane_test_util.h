@@ -43,10 +43,12 @@ inline std::string quote(const std::string& s)
   return q + "'";
 }
 
-//: A fresh, empty scratch directory named name under the test's scratch folder.
+//: A fresh, empty scratch directory named name under the test's scratch folder (an absolute path,
+//  so that it stays valid for a command that changes directory).
 inline std::string scratch_dir(const std::string& name)
 {
-  const std::string dir = std::string(ORVANE_TEST_TMP_DIR) + "/" + name;
+  const std::string dir =
+      std::filesystem::absolute(std::string(ORVANE_TEST_TMP_DIR) + "/" + name).lexically_normal().string();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

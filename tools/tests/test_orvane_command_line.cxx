@@ -2,10 +2,15 @@
 // failures, output directories, examples it cannot process, and the parameter files of the small
 // stored example set against their stored reference.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -195,15 +200,18 @@ TEST(orvane_command_line, model_file_that_is_not_a_vxl_stream_is_refused)
 {
   const std::string set = fresh_set("not_vxl");
   const std::string valid = read_file(set + "/models/face.qmd");
+  // The file opened: the message says what it holds instead of claiming it could not be opened.
+  const std::string not_a_model = "Model file models/face.qmd is not a model file. Stopping.";
   const struct
   {
     const char* what;
     std::string bytes;
+    std::string message;
   } cases[] = {
-      {"text", "This is not a model file.\n"},
-      {"empty file", ""},
-      {"wrong magic number", std::string("\x01\x00\x4e\x2c\x2b\x48", 6) + valid.substr(6)},
-      {"wrong stream version", std::string("\x02\x00", 2) + valid.substr(2)},
+      {"text", "This is not a model file.\n", not_a_model},
+      {"empty file", "", "Model file models/face.qmd is empty. Stopping."},
+      {"wrong magic number", std::string("\x01\x00\x4e\x2c\x2b\x48", 6) + valid.substr(6), not_a_model},
+      {"wrong stream version", std::string("\x02\x00", 2) + valid.substr(2), not_a_model},
   };
   for (const auto& c : cases)
   {
@@ -212,9 +220,17 @@ TEST(orvane_command_line, model_file_that_is_not_a_vxl_stream_is_refused)
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_NE(r.err.find("I/O ERROR: vsl_b_istream::vsl_b_istream"), std::string::npos) << c.what;
-    EXPECT_EQ(count_lines(r.err, "Unable to open models/face.qmd for input. Stopping."), 1) << c.what;
+    EXPECT_EQ(count_lines(r.err, c.message), 1) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Unable to open"), std::string::npos) << c.what;
     EXPECT_TRUE(no_output_files(set + "/out")) << c.what;
   }
+
+  // A directory in the model file's place cannot be opened as a file.
+  std::filesystem::remove(set + "/models/face.qmd");
+  std::filesystem::create_directories(set + "/models/face.qmd");
+  const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(count_lines(r.err, "Unable to open models/face.qmd for input. Stopping."), 1) << r.err;
 }
 
 TEST(orvane_command_line, model_file_that_ends_early_is_reported_before_any_example)
@@ -340,6 +356,57 @@ TEST(orvane_command_line, examples_that_cannot_be_processed_are_reported_and_the
     }
 }
 
+TEST(orvane_command_line, examples_whose_region_misses_their_image_are_reported_and_the_others_written)
+{
+  // The images are 200 x 150. Example 2's points move wholly off its image, example 4's just
+  // beyond its bottom edge: sampling them reads nothing of the image, which is a failure, not a
+  // texture of zeros.
+  const std::string set = fresh_set("off_image");
+  const auto move = [&](int k, double dx, double dy) {
+    const std::string path = set + "/points/" + example_name(k, ".pts");
+    std::istringstream in(read_file(path));
+    std::string line, moved;
+    bool inside = false;
+    while (std::getline(in, line))
+    {
+      if (line == "}")
+        inside = false;
+      if (inside)
+      {
+        std::istringstream xy(line);
+        double x = 0, y = 0;
+        ASSERT_TRUE(xy >> x >> y) << line;
+        line = std::to_string(x + dx) + " " + std::to_string(y + dy);
+      }
+      if (line == "{")
+        inside = true;
+      moved += line + "\n";
+    }
+    write_file(path, moved);
+  };
+  move(2, 1000.0, 0.0);
+  move(4, 0.0, 300.0);
+
+  const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, listing());
+  for (int k : {2, 4})
+    EXPECT_EQ(count_lines(r.err, "Unable to process example " + example_name(k, ".pts") +
+                                     " : zelk_triangle_sampler<>: Sampling completely outside image."),
+              1)
+        << r.err;
+  EXPECT_EQ(count_lines(r.err, "2 of 6 examples could not be processed."), 1) << r.err;
+  for (int k = 0; k < n_examples; ++k)
+    for (const char* suffix : suffixes)
+    {
+      const std::string name = example_name(k, suffix);
+      if (k == 2 || k == 4)
+        EXPECT_FALSE(std::filesystem::exists(set + "/out/" + name)) << name;
+      else
+        EXPECT_EQ(read_file(set + "/out/" + name), reference_file(name)) << name;
+    }
+}
+
 TEST(orvane_command_line, a_points_file_that_cannot_be_read_is_reported_and_the_others_written)
 {
   const std::string set = fresh_set("garbage_points");
@@ -457,4 +524,239 @@ TEST(orvane_command_line, description_without_examples_processes_nothing)
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n");
   EXPECT_TRUE(no_output_files(set + "/out"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged and unusual input ends the run in order: a message, status 1, never a signal.
+
+namespace
+{
+//: Sets an environment variable for the life of the object.
+class scoped_env
+{
+ public:
+  scoped_env(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
+  ~scoped_env() { ::unsetenv(name_.c_str()); }
+  scoped_env(const scoped_env&) = delete;
+  scoped_env& operator=(const scoped_env&) = delete;
+
+ private:
+  std::string name_;
+};
+
+//: The model file with the byte at `at` replaced by b.
+std::string with_byte(const std::string& model, std::size_t at, char b)
+{
+  std::string damaged = model;
+  damaged.at(at) = b;
+  return damaged;
+}
+
+//: The three parameter files of example k are those of the reference.
+void expect_reference_files(const std::string& set, int k)
+{
+  for (const char* suffix : suffixes)
+    EXPECT_EQ(read_file(set + "/out/" + example_name(k, suffix)), reference_file(example_name(k, suffix)))
+        << example_name(k, suffix);
+}
+
+void expect_no_files(const std::string& set, int k)
+{
+  for (const char* suffix : suffixes)
+    EXPECT_FALSE(std::filesystem::exists(set + "/out/" + example_name(k, suffix))) << example_name(k, suffix);
+}
+} // namespace
+
+TEST(orvane_command_line, unknown_record_versions_and_class_names_in_the_model_end_with_status_one)
+{
+  const std::string set = fresh_set("model_versions");
+  const std::string valid = read_file(set + "/models/face.qmd");
+  const std::size_t texture = valid.find("zelk_texture_model");
+  const std::size_t eigen = valid.find("kesp_eigen_model");
+  ASSERT_NE(texture, std::string::npos);
+  ASSERT_NE(eigen, std::string::npos);
+  ASSERT_EQ(valid.substr(texture - 2, 2), "\x81\x92") << "the level's version, then the name's length";
+  std::string shifted = valid;
+  shifted.erase(texture - 2, 1); // the level record one byte early: its name's length is read as the version
+  const struct
+  {
+    const char* what;
+    std::string model;
+    std::string message;
+  } cases[] = {
+      {"the first version after the header", with_byte(valid, 6, '\x83'),
+       "zelk_mr_app_model::b_read() Unexpected version number 3"},
+      {"the level's version", with_byte(valid, texture - 2, '\x82'),
+       "zelk_app_model::b_read() Unexpected version number 2"},
+      {"the level's record shifted by one byte", shifted, "zelk_app_model::b_read() Unexpected version number 18"},
+      {"the texture model's version", with_byte(valid, texture + 18, '\x82'),
+       "zelk_texture_model::b_read() Unexpected version number 2"},
+      {"the eigen model's version", with_byte(valid, eigen + 16, '\x82'),
+       "kesp_eigen_model::b_read() Unexpected version number 2"},
+      {"the texture model's class name", with_byte(with_byte(valid, texture + 7, '\x01'), texture + 8, '\xff'),
+       "DerivedClass::load : Attempted to load object of type zelk_te\\x01\\xffure_model into object of type "
+       "zelk_texture_model"},
+      {"a class name through the loader", with_byte(valid, eigen + 15, '\x02'),
+       " I/O ERROR: vsl_binary_loader<kesp_vector_model>::load_object: class name <kesp_eigen_mode\\x02> not in "
+       "list of loaders"},
+  };
+  for (const auto& c : cases)
+  {
+    write_file(set + "/models/face.qmd", c.model);
+    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n") << c.what;
+    EXPECT_EQ(count_lines(r.err, c.message), 1) << c.what << "\n" << r.err;
+    EXPECT_EQ(count_lines(r.err, "Failed to read model from models/face.qmd"), 1) << c.what << "\n" << r.err;
+    EXPECT_TRUE(no_output_files(set + "/out")) << c.what;
+  }
+}
+
+TEST(orvane_command_line, malformed_training_set_blocks_are_reported_and_end_with_status_one)
+{
+  const std::string set = fresh_set("malformed_block");
+  const std::string valid = read_file(set + "/set.tsf");
+  const std::size_t block = valid.find("training_set:");
+  ASSERT_NE(block, std::string::npos);
+  const std::string head = valid.substr(0, block);
+  const struct
+  {
+    const char* block;
+    const char* message;
+  } cases[] = {
+      {"training_set: { face_000.pts: face_000.png }\n",
+       " expect ':' after point file name face_000.pts: obtained 'face_000.png'"},
+      {"training_set: x\n", "Expect { after training_set: (Character was :`x'"},
+      {"training_set:", "Expect { after training_set: (Character was :`'"},
+      {"training_set: { face_000.pts : face_000.png\n", " expect ':' after point file name  obtained ''"},
+  };
+  for (const auto& c : cases)
+  {
+    write_file(set + "/bad.tsf", head + c.block);
+    const run_result r = run_orvane(set, {"-i", "bad.tsf", "-d", "out/"});
+    EXPECT_EQ(r.status, 1) << c.block;
+    EXPECT_EQ(r.out, "Unable to load bad.tsf\n") << c.block;
+    EXPECT_NE(r.err.find("trov_shape_model_data::load : Parse error in bad.tsf\n"), std::string::npos) << r.err;
+    EXPECT_EQ(count_lines(r.err, c.message), 1) << c.block << "\n" << r.err;
+    EXPECT_TRUE(no_output_files(set + "/out")) << c.block;
+  }
+}
+
+TEST(orvane_command_line, a_missing_file_under_the_default_policy_stops_before_any_file_is_written)
+{
+  const struct
+  {
+    const char* remove;
+    const char* message;
+  } cases[] = {
+      {"points/face_003.pts", "trov_sm_data_wrapper::getCurrentPoints(): Points file: points/face_003.pts does not exist."},
+      {"images/face_004.png", "images/face_004.png"},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string set = fresh_set("missing_default");
+    std::filesystem::remove(set + "/" + c.remove);
+    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+    EXPECT_EQ(r.status, 1) << c.remove << "\n" << r.err;
+    EXPECT_EQ(count_lines(r.err, c.message), 1) << c.remove << "\n" << r.err;
+    EXPECT_TRUE(no_output_files(set + "/out")) << c.remove;
+  }
+}
+
+TEST(orvane_command_line, stop_on_missing_file_keeps_the_files_written_before_it)
+{
+  scoped_env stop("TSF_STOP_ON_MISSING_FILE", "");
+  const struct
+  {
+    const char* remove;
+    const char* message;
+    int first_missing;
+  } cases[] = {
+      {"points/face_003.pts", "trov_sm_data_wrapper::getCurrentPoints(): Points File points/face_003.pts does not exist.",
+       3},
+      {"images/face_004.png", "Image File images/face_004.png does not exist.", 4},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string set = fresh_set("missing_stop");
+    std::filesystem::remove(set + "/" + c.remove);
+    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+    EXPECT_EQ(r.status, 1) << c.remove << "\n" << r.err;
+    EXPECT_EQ(count_lines(r.err, c.message), 1) << c.remove << "\n" << r.err;
+    for (int k = 0; k < n_examples; ++k)
+    {
+      if (k < c.first_missing)
+        expect_reference_files(set, k);
+      else
+        expect_no_files(set, k);
+    }
+  }
+}
+
+TEST(orvane_command_line, points_and_images_that_are_not_regular_files_fail_their_example_only)
+{
+  const std::string set = fresh_set("special_files");
+  // An image that is a FIFO no one writes to, and points that are a file without end.
+  std::filesystem::remove(set + "/images/face_001.jpg");
+  ASSERT_EQ(::mkfifo((set + "/images/face_001.jpg").c_str(), 0644), 0);
+  std::filesystem::remove(set + "/points/face_002.pts");
+  std::filesystem::create_symlink("/dev/zero", set + "/points/face_002.pts");
+  const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, listing());
+  EXPECT_EQ(count_lines(r.err, "vil_load: [images/face_001.jpg] is not a regular file"), 1) << r.err;
+  EXPECT_EQ(count_lines(r.err, "Unable to process example face_001.pts : no image"), 1) << r.err;
+  EXPECT_EQ(count_lines(r.err, "trov_points_io_2d::loadPoints() points/face_002.pts is not a regular file."), 1)
+      << r.err;
+  EXPECT_EQ(count_lines(r.err, "Unable to process example face_002.pts : no points"), 1) << r.err;
+  EXPECT_EQ(count_lines(r.err, "2 of 6 examples could not be processed."), 1) << r.err;
+  EXPECT_LT(r.err.size(), 2000u) << "nothing is echoed at length";
+  for (int k : {0, 3, 4, 5})
+    expect_reference_files(set, k);
+}
+
+TEST(orvane_command_line, the_model_is_read_through_a_pipe)
+{
+  const std::string set = fresh_set("model_pipe");
+  std::filesystem::rename(set + "/models/face.qmd", set + "/face_copy.qmd");
+  ASSERT_EQ(::mkfifo((set + "/models/face.qmd").c_str(), 0644), 0);
+  // A writer that feeds the model into the pipe while the program reads it.
+  const std::string feed = "cd " + quote(set) + " && (cat face_copy.qmd > models/face.qmd &) && " + quote(ORVANE_PROGRAM) +
+                           " -i set.tsf -d out/ > /dev/null 2> .stderr";
+  const int rc = std::system(feed.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 0) << read_file(set + "/.stderr");
+  for (int k = 0; k < n_examples; ++k)
+    expect_reference_files(set, k);
+}
+
+TEST(orvane_command_line, a_full_disk_leaves_no_partial_parameter_files)
+{
+  const std::string set = fresh_set("full_disk");
+  // No file may grow past 0 bytes (the signal that would end the program is ignored, so the writes
+  // fail as on a full disk); the program's own output goes through pipes, which the limit spares.
+  write_file(set + "/limited.sh", "set -o pipefail\n"
+                                  "{ (ulimit -f 0; trap '' XFSZ; exec \"$@\") 2>&1 1>&3 3>&- | cat > .stderr; } "
+                                  "3>&1 | cat > .stdout\n");
+  const std::string cmd = "cd " + quote(set) + " && bash limited.sh " + quote(ORVANE_PROGRAM) + " -i set.tsf -d out/";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  const std::string err = read_file(set + "/.stderr");
+  EXPECT_EQ(read_file(set + "/.stdout"), listing());
+  for (int k = 0; k < n_examples; ++k)
+    for (const char* suffix : suffixes)
+      EXPECT_EQ(count_lines(err, "Failed to save to out/" + example_name(k, suffix)), 1) << k << suffix << "\n" << err;
+  EXPECT_EQ(count_lines(err, "6 of 6 examples could not be processed."), 1) << err;
+  EXPECT_TRUE(no_output_files(set + "/out")) << "a parameter file is complete or absent";
+}
+
+TEST(orvane_command_line, a_description_that_is_a_directory_cannot_be_loaded)
+{
+  const std::string set = fresh_set("description_directory");
+  std::filesystem::create_directories(set + "/dir.tsf");
+  const run_result r = run_orvane(set, {"-i", "dir.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Unable to load dir.tsf\n");
+  EXPECT_EQ(r.err, "Couldn't read dir.tsf : not a regular file\n");
 }

@@ -49,8 +49,12 @@ TEST(orvane_registration, prototypes_in_the_order_of_registration)
   // The program's own seven come after the libraries' registrations, so the first four repeat
   // classes already there.
   EXPECT_EQ(prototype_names<zelk_region_sampler>(),
-            (names{"zelk_triangle_sampler<vxl_byte>", "zelk_triangle_sampler<float>", "zelk_triangle_sampler_byte",
-                   "zelk_triangle_sampler_float", "zelk_triangle_sampler<vxl_byte>"}));
+            (names{"zelk_triangle_sampler<vxl_byte>", "zelk_triangle_sampler<float>",
+                   "zelk_tri_grad_sampler<vxl_byte>", "zelk_tri_grad_sampler<float>",
+                   "zelk_tri_cart_diff_invar_sampler<vxl_byte>", "zelk_tri_cart_diff_invar_sampler<float>",
+                   "zelk_tri_feature_sampler<vxl_byte>", "zelk_tri_feature_sampler<float>", "zelk_merged_sampler",
+                   "zelk_random_sampler", "zelk_triangle_sampler_byte", "zelk_triangle_sampler_float",
+                   "zelk_tri_grad_sampler_byte", "zelk_tri_grad_sampler_float", "zelk_triangle_sampler<vxl_byte>"}));
   EXPECT_EQ(prototype_names<zelk_region_to_sample>(), (names{"zelk_triangles_to_sample", "zelk_triangles_to_sample"}));
   EXPECT_EQ(prototype_names<trov_points>(), (names{"trov_points_1d", "trov_points_2d", "trov_points_1d", "trov_points_2d"}));
   EXPECT_EQ(prototype_names<fenk_image_pyramid_builder>(), (names{"fenk_gaussian_pyramid_builder_2d<vxl_byte>"}));

@@ -16,6 +16,7 @@
 #include <vil/vil_property.h>
 #include <vil/vil_save.h>
 #include <vsl/vsl_binary_io.h>
+#include "training_test_util.h"
 
 namespace
 {
@@ -193,6 +194,20 @@ TEST(byte_image_io, refused_formats_and_missing_files)
   EXPECT_FALSE(io.loadTheImage("junk.png", ""));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(0u, io.image().image().size());
+}
+
+TEST(byte_image_io, only_regular_files_are_read)
+{
+  trov_byte_image_2d_io io;
+  make_grey_png("some.png");
+  for (const auto& f : training_test::special_files("image")) {
+    ASSERT_TRUE(io.loadTheImage("some.png", ""));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(io.loadTheImage(f.second, "")) << f.first;  // returns at once: a FIFO is not waited on
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("vil_load: [" + f.second + "] is not a regular file\n"), std::string::npos) << err;
+    EXPECT_EQ(0u, io.image().image().size()) << f.first;
+  }
 }
 
 TEST(byte_image_io, uniform_wide_image_gives_zero)

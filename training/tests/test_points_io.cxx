@@ -240,6 +240,42 @@ TEST(points_io_1d, written_file_and_errors)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Files that are not regular files, and files without white space
+
+TEST(points_io, only_regular_files_are_read)
+{
+  for (const auto& f : training_test::special_files("points")) {
+    trov_points_io_2d io2;
+    trov_points_io_1d io1;
+    trov_points_2d old_form;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(io2.loadPoints(f.second)) << f.first;  // returns at once: nothing is opened
+    EXPECT_FALSE(io1.loadPoints(f.second)) << f.first;
+    EXPECT_FALSE(trov_points_io_2d::load_old_format(old_form, f.second)) << f.first;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "trov_points_io_2d::loadPoints() " + f.second + " is not a regular file.\n"
+                   "trov_points_io_1d::loadPoints() " + f.second + " is not a regular file.\n")
+        << f.first;
+  }
+}
+
+TEST(points_io, a_file_without_white_space_is_refused_after_its_first_word)
+{
+  // 4 MB of digits and letters: the reader takes one word of at most trov_max_word_length
+  // characters and echoes no more of it.
+  write_file("one_word.pts", std::string(4 << 20, '7') + "x");
+  write_file("one_label.pts", "version: 1\n" + std::string(4 << 20, 'n'));
+  trov_points_io_2d io;
+  for (const char* name : {"one_word.pts", "one_label.pts"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(io.loadPoints(name)) << name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(err.size(), 1000u) << name;
+    EXPECT_NE(err.find("Error loading points from " + std::string(name)), std::string::npos) << err;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Records
 
 std::string record_of(const trov_points_io* io)
@@ -297,16 +333,17 @@ TEST(points_io_records, bytes_and_loader)
   delete c;
 }
 
-TEST(points_io_records_death, unknown_versions)
+TEST(points_io_records, unknown_versions_are_reported_and_make_the_stream_bad)
 {
   const struct
   {
     trov_points_io* io;
     const char* message;
   } readers[] = {
-    {new trov_points_io_2d, "trov_points_io_2d::b_read\\(\\) Unexpected version number 2"},
-    {new trov_points_io_1d, "trov_points_io_1d::b_read\\(\\) Unexpected version number 2"},
-    {new trov_points_subset_io_2d, "trov_points_subset_io_2d::b_read\\(\\) Unexpected version number 2"},
+    {new trov_points_io_2d, "trov_points_io_2d::b_read() Unexpected version number 2\n"},
+    {new trov_points_io_1d, "trov_points_io_1d::b_read() Unexpected version number 2\n"},
+    {new trov_points_subset_io_2d(std::vector<unsigned>{2, 0}),
+     "trov_points_subset_io_2d::b_read() Unexpected version number 2\n"},
   };
   for (const auto& r : readers) {
     std::ostringstream os;
@@ -316,7 +353,13 @@ TEST(points_io_records_death, unknown_versions)
     }
     std::istringstream is(os.str());
     vsl_b_istream bfs(&is);
-    EXPECT_DEATH(r.io->b_read(bfs), r.message);
+    testing::internal::CaptureStderr();
+    r.io->b_read(bfs);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), r.message);
+    EXPECT_TRUE(bfs.is().bad());
+    if (const auto* subset = dynamic_cast<const trov_points_subset_io_2d*>(r.io)) {
+      EXPECT_EQ(subset->subset(), (std::vector<unsigned>{2, 0}));
+    }
     delete r.io;
   }
 }

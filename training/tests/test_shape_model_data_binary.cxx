@@ -1,6 +1,5 @@
 // The binary record of a training-set description: bytes written by hand, every version read,
 // round trips, the path variable, unknown versions and damaged streams.
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,64 +10,12 @@
 #include <vsl/vsl_binary_io.h>
 #include "training_test_util.h"
 
+using training_test::bytes;
 using training_test::scoped_env;
 
 namespace
 {
 typedef std::vector<std::string> strings;
-
-// Encoders of the stream's basic forms, written from the format's rules.
-struct bytes
-{
-  std::string b;
-  bytes& raw(unsigned char c)
-  {
-    b += static_cast<char>(c);
-    return *this;
-  }
-  bytes& sint(long long v)
-  {
-    while (v > 63 || v < -64) {
-      raw(static_cast<unsigned char>(v & 0x7f));
-      v >>= 7;
-    }
-    return raw(static_cast<unsigned char>((v & 0x7f) | 0x80));
-  }
-  bytes& uint(unsigned long long v)
-  {
-    while (v > 127) {
-      raw(static_cast<unsigned char>(v & 0x7f));
-      v >>= 7;
-    }
-    return raw(static_cast<unsigned char>(v | 0x80));
-  }
-  bytes& str(const std::string& s)
-  {
-    sint(static_cast<short>(s.size()));
-    b += s;
-    return *this;
-  }
-  bytes& dbl(double d)
-  {
-    unsigned char c[8];
-    std::memcpy(c, &d, 8);  // little-endian host
-    for (unsigned char x : c)
-      raw(x);
-    return *this;
-  }
-  bytes& flag(bool v) { return raw(v ? 0xff : 0x00); }
-  bytes& list(const strings& l)
-  {
-    sint(2).uint(l.size());
-    if (!l.empty()) {
-      raw(0x00);
-      for (const std::string& s : l)
-        str(s);
-    }
-    return *this;
-  }
-  bytes& modes(int mn, int mx, double prop) { return sint(1).sint(mn).sint(mx).dbl(prop); }
-};
 
 //: The record of the given version for the values of sample_description().
 std::string record(int version, const std::string& model_dir = "/models/")
@@ -297,14 +244,20 @@ TEST(shape_model_data_binary, lists_of_different_lengths_are_refused)
   EXPECT_EQ(trov_shape_model_data(), d);
 }
 
-TEST(shape_model_data_binary_death, unknown_versions)
+TEST(shape_model_data_binary, unknown_versions_are_reported_and_leave_the_description)
 {
   for (int v : {0, 9, -1}) {
     trov_shape_model_data d;
+    d.set_model_name("kept");
+    d.add_example("a.png", "a.pts");
+    const trov_shape_model_data before = d;
     std::string rec = record(8);
     rec[0] = bytes().sint(v).b[0];
-    EXPECT_DEATH(read_record(rec, d), "trov_shape_model_data::b_read\\(\\) Unexpected version number: " +
-                                        std::to_string(v));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(read_record(rec, d));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "trov_shape_model_data::b_read() Unexpected version number: " + std::to_string(v) + "\n");
+    EXPECT_EQ(d, before);
   }
 }
 } // namespace

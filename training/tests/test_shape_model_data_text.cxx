@@ -1,5 +1,6 @@
 // Training-set descriptions in their text form: keys and defaults, comments, obsolete keys,
 // malformed example lists, the path variable, the writer and write-then-read identity.
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -351,6 +352,49 @@ TEST(shape_model_data_text, long_words_are_read_whole)
   EXPECT_EQ(name, d.model_name());
 }
 
+TEST(shape_model_data_text, a_long_unknown_label_is_echoed_cut_short)
+{
+  const std::string label(5000, 'q');
+  trov_shape_model_data d;
+  std::string err;
+  EXPECT_FALSE(load_text(label + ": " + std::string(5000, 'r') + "\n", d, err));
+  EXPECT_EQ(err, "trov_shape_model_data::load :\nUnknown label `" + std::string(254, 'q') + "...' in file case.tsf\n"
+                 "Rest of line is :  " + std::string(253, 'r') + "...\n");
+}
+
+TEST(shape_model_data_text, only_a_regular_file_is_read)
+{
+  for (const auto& f : training_test::special_files("description")) {
+    const std::string name = f.second + ".tsf";
+    std::rename(f.second.c_str(), name.c_str());
+    trov_shape_model_data d;
+    d.set_model_name("kept");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(d.load(name)) << f.first;  // returns at once: a FIFO is not waited on
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't read " + name + " : not a regular file\n") << f.first;
+    EXPECT_EQ(d.model_name(), "kept") << f.first;
+  }
+}
+
+TEST(shape_model_data_text, a_directory_of_two_slashes_reads_back_as_written)
+{
+  // "\\server" style values with nothing after the pair: the stored "//" must not be written as
+  // the word that opens a comment.
+  trov_shape_model_data d;
+  d.set_model_dir("\\\\");
+  d.set_image_dir("//");
+  d.set_points_dir("\\\\");
+  EXPECT_EQ(d.model_dir(), "//");
+  ASSERT_TRUE(d.save("slashes"));
+  EXPECT_NE(read_file("slashes.tsf").find("model_dir: \\\\\n"), std::string::npos) << read_file("slashes.tsf");
+  trov_shape_model_data back;
+  ASSERT_TRUE(back.load("slashes"));
+  EXPECT_EQ(back.model_dir(), "//");
+  EXPECT_EQ(back.image_dir(), "//");
+  EXPECT_EQ(back.points_dir(), "//");
+  EXPECT_TRUE(back == d);
+}
+
 TEST(shape_model_data_text, file_name_suffix_rule)
 {
   const struct
@@ -385,25 +429,33 @@ TEST(shape_model_data_text, missing_file)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Malformed example lists stop the program.
+// Malformed example lists fail the load with the parse error, and the lists stay as they were.
 
-TEST(shape_model_data_text_death, malformed_example_lists)
+TEST(shape_model_data_text, malformed_example_lists_fail_the_load)
 {
+  const std::string parse_error = "trov_shape_model_data::load : Parse error in bad.tsf\n";
   const struct
   {
     const char* text;
-    const char* message;
+    std::string message;
   } bad[] = {
-    {"training_set: a.pts : a.jpg", "Parse error in bad.tsf\nExpect \\{ after training_set: \\(Character was :`a'"},
-    {"training_set:", "Expect \\{ after training_set: "},
-    {"training_set: { a.pts: b.jpg }", " expect ':' after point file name a.pts: obtained 'b.jpg'"},
-    {"training_set: { a.pts b.jpg }", " expect ':' after point file name a.pts obtained 'b.jpg'"},
-    {"training_set: { a.pts : b.jpg", " expect ':' after point file name  obtained ''"},
+    {"training_set: a.pts : a.jpg", parse_error + "Expect { after training_set: (Character was :`a'\n"},
+    {"training_set: x", parse_error + "Expect { after training_set: (Character was :`x'\n"},
+    {"training_set:", parse_error + "Expect { after training_set: (Character was :`'\n"},
+    {"training_set: { a.pts: b.jpg }", parse_error + " expect ':' after point file name a.pts: obtained 'b.jpg'\n"},
+    {"training_set: { a.pts b.jpg }", parse_error + " expect ':' after point file name a.pts obtained 'b.jpg'\n"},
+    {"training_set: { a.pts : b.jpg", parse_error + " expect ':' after point file name  obtained ''\n"},
+    {"training_set: { a.pts : b.jpg // c.pts : d.jpg", parse_error + " expect ':' after point file name  obtained ''\n"},
   };
   for (const auto& b : bad) {
     write_file("bad.tsf", b.text);
     trov_shape_model_data d;
-    EXPECT_DEATH(d.load("bad"), b.message) << b.text;
+    d.add_example("kept.png", "kept.pts");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(d.load("bad")) << b.text;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), b.message) << b.text;
+    EXPECT_EQ(d.points_files(), std::vector<std::string>{"kept.pts"}) << b.text;
+    EXPECT_EQ(d.image_files(), std::vector<std::string>{"kept.png"}) << b.text;
   }
 }
 

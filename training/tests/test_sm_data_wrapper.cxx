@@ -46,6 +46,22 @@ void write_image(const std::string& path, vxl_byte value)
   ASSERT_TRUE(vil_save(v, path.c_str()));
 }
 
+//: Runs request, which must stop the run on a missing file: returns what went to the error stream
+//  and sets stopped_on to the exception's text.
+template <class F>
+std::string stop_report(F request, std::string& stopped_on)
+{
+  stopped_on.clear();
+  testing::internal::CaptureStderr();
+  try {
+    request();
+  }
+  catch (const trov_sm_data_wrapper::missing_file& e) {
+    stopped_on = e.what();
+  }
+  return testing::internal::GetCapturedStderr();
+}
+
 // Readers that count their loads.
 int points_loads = 0;
 int image_loads = 0;
@@ -224,11 +240,17 @@ TEST_F(wrapper, check_all_first_stops_before_reading_anything)
   std::remove("ex/p2.pts");
   trov_sm_data_wrapper w = counting();
   w.set(data_, -1, trov_sm_data_wrapper::check_all_first);
-  EXPECT_DEATH(w.points(), "trov_sm_data_wrapper::getCurrentPoints\\(\\): Points file: ex/p2.pts does not exist.");
+  std::string stopped_on;
+  EXPECT_EQ(stop_report([&] { w.points(); }, stopped_on),
+            "trov_sm_data_wrapper::getCurrentPoints(): Points file: ex/p2.pts does not exist.\n");
+  EXPECT_EQ(stopped_on, "missing training file ex/p2.pts");
   EXPECT_EQ(0, points_loads);
 
   std::remove("ex/b.png");
-  EXPECT_DEATH(w.image(), "trov_sm_data_wrapper::image\\(\\) :\nImage file :\nex/b.png\ndoes not exist.");
+  EXPECT_EQ(stop_report([&] { w.image(); }, stopped_on),
+            "trov_sm_data_wrapper::image() :\nImage file :\nex/b.png\ndoes not exist.\n");
+  EXPECT_EQ(stopped_on, "missing training file ex/b.png");
+  EXPECT_EQ(0, image_loads);
 }
 
 TEST_F(wrapper, check_all_first_waits_for_a_file_that_vanishes_later)
@@ -265,7 +287,7 @@ TEST_F(wrapper, check_all_first_waits_for_a_file_that_vanishes_later)
 // ---------------------------------------------------------------------------------------------
 // Policy 1: stop
 
-TEST_F(wrapper, stop_aborts_at_the_missing_file)
+TEST_F(wrapper, stop_stops_at_the_missing_file)
 {
   std::remove("ex/p4.pts");
   std::remove("ex/b.png");
@@ -274,11 +296,18 @@ TEST_F(wrapper, stop_aborts_at_the_missing_file)
   w.points();
   w.image();
   w.set_index(2);
-  EXPECT_DEATH(w.image(), "trov_sm_data_wrapper::image :\nImage File ex/b.png does not exist.");
+  std::string stopped_on;
+  EXPECT_EQ(stop_report([&] { w.image(); }, stopped_on),
+            "trov_sm_data_wrapper::image :\nImage File ex/b.png does not exist.\n");
+  EXPECT_EQ(stopped_on, "missing training file ex/b.png");
   w.set_index(4);
-  EXPECT_DEATH(w.points(), "trov_sm_data_wrapper::getCurrentPoints\\(\\): Points File ex/p4.pts does not exist.");
+  EXPECT_EQ(stop_report([&] { w.points(); }, stopped_on),
+            "trov_sm_data_wrapper::getCurrentPoints(): Points File ex/p4.pts does not exist.\n");
+  EXPECT_EQ(stopped_on, "missing training file ex/p4.pts");
   w.set_missing_file_policy(7);  // unknown policies stop as well
-  EXPECT_DEATH(w.points(), "Points File ex/p4.pts does not exist.");
+  EXPECT_EQ(stop_report([&] { w.points(); }, stopped_on),
+            "trov_sm_data_wrapper::getCurrentPoints(): Points File ex/p4.pts does not exist.\n");
+  EXPECT_EQ(stopped_on, "missing training file ex/p4.pts");
   EXPECT_TRUE(sleeps.empty());
 }
 
@@ -475,7 +504,9 @@ TEST_F(wrapper, copies_continue_without_reloading_and_check_images_again)
   EXPECT_EQ("trov_sm_data_wrapper", w.is_a());
   EXPECT_EQ(1, c->index());
   EXPECT_EQ(10, c->points().vector()[0]);  // no reload: the file is gone
-  EXPECT_DEATH(c->image(), "Image file :\nex/b.png\ndoes not exist.");
+  std::string stopped_on;
+  EXPECT_EQ(stop_report([&] { c->image(); }, stopped_on),
+            "trov_sm_data_wrapper::image() :\nImage file :\nex/b.png\ndoes not exist.\n");
   EXPECT_EQ(1, w.image().image()(0, 0));  // the original has checked its images already
   delete c;
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../lirn_tri_vertices.h"
 #include "lirn_test_util.h"
@@ -168,6 +172,24 @@ TEST(lirn_tri_vertices_io, missing_file)
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "lirn_tri_vertices_io::load_the_tri()\nCannot open file: " + path + " for input\n");
   EXPECT_EQ(list, (tri_list{{0, 1, 2}}));
+}
+
+TEST(lirn_tri_vertices_io, a_fifo_or_a_device_is_not_read)
+{
+  const std::string fifo = tmp_path("fifo.tri");
+  const std::string zero = tmp_path("zero.tri");
+  std::remove(fifo.c_str());
+  std::remove(zero.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  for (const std::string& path : {fifo, zero}) {
+    tri_list list = {{0, 1, 2}};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(lirn_tri_vertices_io::load_the_tri(path, list));  // returns at once
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lirn_tri_vertices_io::load_the_tri()\nCannot open file: " + path + " for input\n");
+    EXPECT_EQ(list, (tri_list{{0, 1, 2}}));
+  }
 }
 
 TEST(lirn_tri_vertices, list_record_bytes_written_by_hand)

@@ -148,14 +148,15 @@ TEST(lirn_triangle_chords, printed_form)
   EXPECT_EQ(d.P2(), pt(0, 0));
 }
 
-TEST(lirn_triangle_chords_death, unknown_version_aborts)
+TEST(lirn_triangle_chords, unknown_version_is_reported_and_leaves_the_triangle)
 {
-  EXPECT_DEATH(
-    {
-      std::istringstream iss(lirn_header() + lirn_bytes({0x82}));
-      vsl_b_istream is(&iss);
-      lirn_triangle_chords c;
-      c.b_read(is);
-    },
-    "lirn_triangle_chords::b_read\\(\\) Unexpected version number 2");
+  std::istringstream iss(lirn_header() + lirn_bytes({0x82}));
+  vsl_b_istream is(&iss);
+  lirn_triangle_chords c(pt(0, 0), pt(4, 0), pt(0, 4));
+  testing::internal::CaptureStderr();
+  c.b_read(is);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "lirn_triangle_chords::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(is.is().bad());
+  EXPECT_EQ(c.P0(), pt(0, 4));
+  EXPECT_EQ(c.P2(), pt(4, 0));
 }

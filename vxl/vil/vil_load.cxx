@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <iostream>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vil/file_formats/vil_bmp.h>
 #include <vil/file_formats/vil_jpeg.h>
 #include <vil/file_formats/vil_png.h>
@@ -27,18 +29,27 @@ const file_format formats[] = {
   {"tiff", vil_tiff_probe, vil_tiff_decode}, {"pnm", vil_pnm_probe, vil_pnm_decode},
   {"bmp", vil_bmp_probe, vil_bmp_decode}};
 
-// Reads the whole file; false when it cannot be opened or read.
-bool read_file(const char* filename, std::vector<unsigned char>& bytes)
+// Reads the whole file; false when it cannot be opened or read, or is not a regular file. The file
+// is opened without waiting, so that a FIFO does not keep the reader waiting for a writer; it and
+// every other kind of file (a directory, a device such as /dev/zero that never ends) is refused
+// (with a message when verbose).
+bool read_file(const char* filename, std::vector<unsigned char>& bytes, bool verbose)
 {
-  std::FILE* f = std::fopen(filename, "rb");
-  if (!f) return false;
+  const int fd = ::open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (verbose) std::cerr << "vil_load: [" << filename << "] is not a regular file\n";
+    return false;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
     return false;
   }
   bytes.clear();
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
+  if (st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
   unsigned char buf[65536];
   std::size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
@@ -74,7 +85,7 @@ vil_image_resource_sptr vil_load_image_resource(char const* filename, bool verbo
       return new vil_memory_image(*view);
   }
   std::vector<unsigned char> bytes;
-  if (!read_file(filename, bytes)) {
+  if (!read_file(filename, bytes, verbose)) {
     if (verbose) std::cerr << __FILE__ ": Failed to load [" << filename << "]\n";
     return nullptr;
   }

@@ -11,7 +11,7 @@
 namespace
 {
 // Chunk used when a stream cannot tell how many bytes it still holds.
-const std::size_t read_chunk = 1u << 20;
+const std::size_t read_chunk = 1u << 16;
 
 // The type's name in the decoding messages.
 template <class T>
@@ -371,14 +371,46 @@ bool read_version(vsl_b_istream& is, short& ver, short newest, const char* who)
   return false;
 }
 
-bool read_version_or_abort(vsl_b_istream& is, short& ver, short newest, const char* who)
+bool read_class_version(vsl_b_istream& is, short& ver, short newest, const char* who)
 {
   if (!read_version_number(is, ver))
     return false;
   if (ver >= 1 && ver <= newest)
     return true;
   std::cerr << who << "Unexpected version number " << ver << std::endl;
-  std::abort();
+  set_bad(is);
+  return false;
+}
+
+count_plan plan_for_count(const vsl_b_istream& is, std::size_t n, std::size_t min_bytes_each,
+                          std::size_t memory_bytes_each)
+{
+  if (is.can_hold(n, std::max(min_bytes_each, memory_bytes_each)))
+    return count_plan::allocate;
+  if (is.bytes_left() < 0)
+    return count_plan::grow;
+  return is.can_hold(n, min_bytes_each) ? count_plan::allocate : count_plan::refuse;
+}
+
+std::string printable(const std::string& text, std::size_t max_length)
+{
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < max_length; ++i)
+  {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f)
+      out += static_cast<char>(c);
+    else
+    {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  if (text.size() > max_length)
+    out += "...";
+  return out;
 }
 
 bool read_bytes(vsl_b_istream& is, std::vector<unsigned char>& dest, std::size_t n, const char* who)

@@ -145,10 +145,27 @@ void set_bad(vsl_b_istream& is);
 // "           Unknown version number " ver and a line end go to std::cerr and the stream goes bad.
 bool read_version(vsl_b_istream& is, short& ver, short newest, const char* who);
 
-//: As read_version, for the records whose readers stop the program on a version they do not know:
-// who (e.g. "ozb_thing::b_read() ") then "Unexpected version number " ver and a line end go to
-// std::cerr and the program aborts.
-bool read_version_or_abort(vsl_b_istream& is, short& ver, short newest, const char* who);
+//: As read_version, for the records that name themselves in their own words on a version they do
+// not know: who (e.g. "ozb_thing::b_read() ") then "Unexpected version number " ver and a line end go
+// to std::cerr and the stream goes bad.
+bool read_class_version(vsl_b_istream& is, short& ver, short newest, const char* who);
+
+//: Text read from a stream, made safe to print in a message: printable ASCII characters are kept,
+// every other byte is shown as \xHH, and text longer than max_length characters is cut there and
+// ends in "...". Text that is printable and short enough comes back unchanged.
+std::string printable(const std::string& text, std::size_t max_length = 100);
+
+//: How a reader takes n stored elements that take at least min_bytes_each bytes each in the stream
+// and memory_bytes_each bytes each in memory.
+enum class count_plan
+{
+  allocate, //!< allocate room for all n, then read: at most 64 KiB, or at most
+            //   memory_bytes_each / min_bytes_each times what the stream is known to hold
+  grow,     //!< the stream cannot tell its size: let the storage grow with the data actually read
+  refuse    //!< the stream is known to hold fewer than n elements (or the amount overflows)
+};
+count_plan plan_for_count(const vsl_b_istream& is, std::size_t n, std::size_t min_bytes_each,
+                          std::size_t memory_bytes_each);
 
 //: Reads n bytes into dest. Checks first that the stream can hold them (when it can tell) and otherwise
 // grows dest in bounded steps, so a corrupt n never allocates more than the stream delivers. Returns

@@ -163,9 +163,7 @@ bool vsl_b_istream::can_hold(std::size_t n, std::size_t bytes_each) const
   if (total <= (std::size_t(1) << 16))
     return true;
   const std::streamoff left = bytes_left();
-  if (left < 0)
-    return total <= (std::size_t(64) << 20);
-  return total <= static_cast<unsigned long long>(left);
+  return left >= 0 && total <= static_cast<unsigned long long>(left);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -128,8 +128,9 @@ class vsl_b_istream
   std::streamoff bytes_left() const;
 
   //: Check to run before allocating room for n stored elements that take at least bytes_each bytes
-  // each in the stream. False when the stream is known to hold fewer bytes, when the amount overflows,
-  // or when the stream cannot tell its size and the amount is above 64 MiB.
+  // each in the stream. True for amounts up to 64 KiB; above that, true only when the stream is known
+  // to hold them: false when it holds fewer bytes, when the amount overflows, and when the stream
+  // cannot tell its size (such a stream is read as the data arrives, vsl_detail::plan_for_count).
   bool can_hold(std::size_t n, std::size_t bytes_each) const;
 
  protected:

@@ -67,7 +67,7 @@ void vsl_binary_loader<BaseClass>::load_object(vsl_b_istream& is, BaseClass*& b)
   }
 
   std::cerr << "\n I/O ERROR: " << is_a() << "::load_object: "
-            << "class name <" << name << "> not in list of loaders\n"
+            << "class name <" << vsl_detail::printable(name) << "> not in list of loaders\n"
             << object_.size() << " valid loaders:\n";
   for (const BaseClass* p : object_)
     std::cerr << p->is_a() << '\n';

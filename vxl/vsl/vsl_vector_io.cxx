@@ -4,7 +4,8 @@
 
 namespace vsl_detail
 {
-vector_record_head read_vector_record_head(vsl_b_istream& is, short newest_version, std::size_t min_bytes_each)
+vector_record_head read_vector_record_head(vsl_b_istream& is, short newest_version, std::size_t min_bytes_each,
+                                           std::size_t memory_bytes_each)
 {
   vector_record_head head;
   if (!is)
@@ -22,17 +23,16 @@ vector_record_head read_vector_record_head(vsl_b_istream& is, short newest_versi
     set_bad(is);
     return head;
   }
-  if (n != 0 && !is.can_hold(n, min_bytes_each))
+  const count_plan plan =
+      n == 0 ? count_plan::allocate : plan_for_count(is, n, min_bytes_each, memory_bytes_each);
+  if (plan == count_plan::refuse)
   {
-    if (is.bytes_left() >= 0)
-    {
-      std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
-                << "           Stored length " << n << " is more than the stream holds\n";
-      set_bad(is);
-      return head;
-    }
-    head.growing = true;
+    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)\n"
+              << "           Stored length " << n << " is more than the stream holds\n";
+    set_bad(is);
+    return head;
   }
+  head.growing = plan == count_plan::grow;
   head.read_on = true;
   head.n = n;
   head.old_form = (ver == 1);
@@ -52,7 +52,7 @@ void vsl_b_write(vsl_b_ostream& os, const std::vector<bool>& v)
 
 void vsl_b_read(vsl_b_istream& is, std::vector<bool>& v)
 {
-  const vsl_detail::vector_record_head head = vsl_detail::read_vector_record_head(is, 1, 1);
+  const vsl_detail::vector_record_head head = vsl_detail::read_vector_record_head(is, 1, 1, 1);
   if (!head.read_on)
     return;
   // Read into a temporary that grows with the data, so the vector is unchanged by a truncated record.

@@ -11,8 +11,10 @@
 // The reader returns at once on a failed stream. An unknown version writes
 // "I/O ERROR: vsl_b_read(vsl_b_istream&, vcl_vector<T>&)" and "Unknown version number N" to std::cerr,
 // puts the stream into its bad state and leaves the vector as it was. A size larger than the stream can
-// hold is refused the same way (when the stream cannot tell its size the vector grows as data arrives).
-// Otherwise the vector is resized to the stored size before the elements are read into it.
+// hold is refused the same way. When the stream cannot tell its size, a vector of more than 64 KiB
+// grows as the elements arrive, so a damaged size costs no more memory than the data read (and takes
+// the elements only when all were read); otherwise the vector is resized to the stored size before the
+// elements are read into it.
 //
 // Lists of classes with their own records whose lists were only ever written in version 2 are read
 // with vsl_b_read_record_list: versions 1 and 2 only, a smallest record size per element given by the
@@ -59,16 +61,20 @@ struct vector_record_head
 //: Reads the version and the count of a vector record. Versions 1 to newest_version are accepted;
 // another writes the "Unknown version number" message and puts the stream into its bad state, as
 // does a count of elements of at least min_bytes_each bytes that the stream is known not to hold.
-vector_record_head read_vector_record_head(vsl_b_istream& is, short newest_version, std::size_t min_bytes_each);
+// Elements take memory_bytes_each bytes each in memory (vsl_detail::plan_for_count decides whether
+// the vector is sized first or grows as the elements arrive); a caller that collects the elements
+// one by one, allocating nothing by the count, leaves it at 1.
+vector_record_head read_vector_record_head(vsl_b_istream& is, short newest_version, std::size_t min_bytes_each,
+                                           std::size_t memory_bytes_each = 1);
 
-//: Generic elements, stream size unknown: grow v in bounded steps while reading the records.
+//: Generic elements, stream size unknown: grow v in steps of at most 64 KiB while reading the records.
 template <class T>
 void read_vector_growing(vsl_b_istream& is, std::vector<T>& v, std::size_t n, bool old_form)
 {
   if (!old_form && !vsl_block_binary_read_confirm_specialisation(is, false))
     return;
   v.clear();
-  const std::size_t step = 4096;
+  const std::size_t step = sizeof(T) < 65536 ? 65536 / sizeof(T) : 1;
   for (std::size_t done = 0; done < n && !!is; done += step)
   {
     const std::size_t m = (n - done < step) ? n - done : step;
@@ -94,7 +100,7 @@ template <class T>
 void vsl_b_read(vsl_b_istream& is, std::vector<T>& v)
 {
   const vsl_detail::vector_record_head head =
-      vsl_detail::read_vector_record_head(is, 3, vsl_detail::block_min_bytes<T>::value);
+      vsl_detail::read_vector_record_head(is, 3, vsl_detail::block_min_bytes<T>::value, sizeof(T));
   if (!head.read_on)
     return;
   if (head.n == 0)
@@ -106,7 +112,10 @@ void vsl_b_read(vsl_b_istream& is, std::vector<T>& v)
   {
     if (head.old_form)
       vsl_b_read_block_old_deprecation_notice();
-    vsl_detail::read_vector_growing(is, v, head.n, head.old_form);
+    std::vector<T> read;
+    vsl_detail::read_vector_growing(is, read, head.n, head.old_form);
+    if (!!is)
+      v.swap(read);
     return;
   }
   v.resize(head.n);
@@ -124,7 +133,8 @@ void vsl_b_read(vsl_b_istream& is, std::vector<T>& v)
 template <class T>
 void vsl_b_read_record_list(vsl_b_istream& is, std::vector<T>& v, std::size_t min_bytes_each)
 {
-  const vsl_detail::vector_record_head head = vsl_detail::read_vector_record_head(is, 2, min_bytes_each);
+  const vsl_detail::vector_record_head head =
+      vsl_detail::read_vector_record_head(is, 2, min_bytes_each, sizeof(T));
   if (!head.read_on)
     return;
   std::vector<T> read;

@@ -18,6 +18,12 @@ bool vul_file::is_directory(const std::string& path)
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool vul_file::is_regular_file(const std::string& path)
+{
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 unsigned long vul_file::size(const std::string& path)
 {
   struct stat st;

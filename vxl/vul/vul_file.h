@@ -12,6 +12,8 @@ struct vul_file
   static bool exists(const std::string& path);
   //: True when the path exists and is a directory.
   static bool is_directory(const std::string& path);
+  //: True when the path (links followed) is a regular file: not a directory, device, FIFO or socket.
+  static bool is_regular_file(const std::string& path);
   //: Size in bytes, or 0 when the path cannot be examined.
   static unsigned long size(const std::string& path);
   //: Creates a directory (mode 0755); true on success.

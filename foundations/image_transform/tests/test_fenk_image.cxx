@@ -52,6 +52,26 @@ TEST(fenk_image_2d_of, class_names)
   EXPECT_EQ("fenk_image_2d_of<float>", f.is_a());
 }
 
+TEST(fenk_image_2d_of, images_of_doubles)
+{
+  fenk_image_2d_of<double> d(2, 1, 2);
+  EXPECT_EQ("fenk_image_2d_of<double>", d.is_a());
+  EXPECT_TRUE(d.is_class("fenk_image_2d"));
+  EXPECT_FALSE(d.is_class("fenk_image_2d_of<float>"));
+  d.image()(0, 0, 0) = 0.1;
+  d.image()(1, 0, 1) = -1e300;
+  d.world_to_image().set_translation(4, 5);
+  const std::string bytes = fenk_record_bytes([&](vsl_b_ostream& bfs) { d.b_write(bfs); });
+  fenk_record_reader rd(bytes);
+  fenk_image_2d_of<double> back;
+  back.b_read(rd.bfs());
+  ASSERT_TRUE(!!rd.bfs());
+  EXPECT_TRUE(rd.at_end());
+  EXPECT_EQ(0.1, back.image()(0, 0, 0));
+  EXPECT_EQ(-1e300, back.image()(1, 0, 1));
+  EXPECT_TRUE(back.world_to_image() == d.world_to_image());
+}
+
 TEST(fenk_image_2d_of, construction)
 {
   const byte_image def;

@@ -405,7 +405,8 @@ TEST(fenk_image_pyramid, copies_clone_levels_that_share_pixels)
   assigned = pyr;
   EXPECT_EQ(pyr.n_levels(), assigned.n_levels());
   EXPECT_TRUE(assigned(2) == pyr(2));
-  assigned = assigned; // self-assignment changes nothing
+  const auto& same_assigned = assigned;
+  assigned = same_assigned; // self-assignment changes nothing
   EXPECT_TRUE(assigned(2) == pyr(2));
 }
 

@@ -141,11 +141,16 @@ TEST(kesp_box_limits, record)
   EXPECT_EQ(read.b_max(), kesp_vec({6.0}));
 }
 
-TEST(kesp_box_limitsDeathTest, unknown_version_aborts)
+TEST(kesp_box_limits, unknown_version_is_reported_and_leaves_the_limiter)
 {
   kesp_record_reader r(box_record(3));
   kesp_box_limits read;
-  EXPECT_DEATH(read.b_read(r.bfs()), "kesp_box_limits::b_read\\(\\) Unexpected version number 3");
+  read.set_n_sds(1.5);
+  testing::internal::CaptureStderr();
+  read.b_read(r.bfs());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "kesp_box_limits::b_read() Unexpected version number 3\n");
+  EXPECT_TRUE(r.bfs().is().bad());
+  EXPECT_EQ(read.n_sds(), 1.5);
 }
 
 TEST(kesp_box_limits, damaged_record_leaves_the_limiter)

@@ -45,7 +45,14 @@ long allocations_in(F f)
 
 TEST(kesp_eigen_model_cache, the_counter_sees_allocations)
 {
-  EXPECT_GE(allocations_in([] { std::unique_ptr<vnl_vector<double>> v(new vnl_vector<double>(1000)); }), 1);
+  // The vector escapes through a volatile pointer, so that no compiler may leave its allocation out.
+  static vnl_vector<double>* volatile seen = nullptr;
+  EXPECT_GE(allocations_in([] {
+              std::unique_ptr<vnl_vector<double>> v(new vnl_vector<double>(1000));
+              seen = v.get();
+            }),
+            1);
+  EXPECT_NE(seen, nullptr);
 }
 
 TEST(kesp_eigen_model_cache, projections_allocate_nothing_after_the_first_call)

@@ -266,28 +266,51 @@ TEST(kesp_model_records, parts_that_disagree_in_size_are_refused)
 TEST(kesp_model_records, unknown_versions)
 {
   register_all();
-  eigen_record rec;
-  rec.version = kesp_bytes({0x82});
-  kesp_eigen_model model;
-  kesp_record_reader r1(rec.bytes());
-  EXPECT_DEATH(vsl_b_read(r1.bfs(), model), "kesp_eigen_model::b_read\\(\\) Unexpected version number 2");
-
-  rec = eigen_record();
-  rec.base_version = kesp_bytes({0x83});
-  kesp_record_reader r2(rec.bytes());
-  EXPECT_DEATH(vsl_b_read(r2.bfs(), model), "kesp_vector_model::b_read\\(\\) Unexpected version number 3");
-
+  // Each class names itself; the stream goes bad and the object stays as it was.
+  kesp_eigen_model model = small_eigen_model();
   kesp_eigen_model_cache cache;
-  kesp_record_reader r3(kesp_bytes({0x82, 0x81, 0x82, 0x80}));
-  EXPECT_DEATH(vsl_b_read(r3.bfs(), cache), "kesp_eigen_model_cache::b_read\\(\\) Unexpected version number 2");
-  kesp_record_reader r4(kesp_bytes({0x81, 0x82, 0x82, 0x80}));
-  EXPECT_DEATH(vsl_b_read(r4.bfs(), cache), "kesp_vector_model_cache::b_read\\(\\) Unexpected version number 2");
-
+  {
+    kesp_record_reader with_mean(kesp_bytes({0x81, 0x81}) + vec({3.0, 4.0}));
+    vsl_b_read(with_mean.bfs(), cache);
+    ASSERT_EQ(cache.mean_override(), (vnl_vector<double>{3.0, 4.0}));
+  }
   kesp_eigen_model_builder builder;
-  kesp_record_reader r5(kesp_bytes({0x82}));
-  EXPECT_DEATH(vsl_b_read(r5.bfs(), builder), "kesp_eigen_model_builder::b_read\\(\\) Unexpected version number 2");
-  kesp_record_reader r6(kesp_bytes({0x81, 0x82}));
-  EXPECT_DEATH(vsl_b_read(r6.bfs(), builder), "kesp_vector_model_builder::b_read\\(\\) Unexpected version number 2");
+  eigen_record model_v2;
+  model_v2.version = kesp_bytes({0x82});
+  eigen_record base_v3;
+  base_v3.base_version = kesp_bytes({0x83});
+  const auto read_model = [&](vsl_b_istream& is) { vsl_b_read(is, model); };
+  const auto read_cache = [&](vsl_b_istream& is) { vsl_b_read(is, cache); };
+  const auto read_builder = [&](vsl_b_istream& is) { vsl_b_read(is, builder); };
+  const auto state = [&] {
+    return pointer_bytes<kesp_vector_model>(&model) + kesp_record_bytes([&](vsl_b_ostream& os) {
+             vsl_b_write(os, cache);
+             vsl_b_write(os, builder);
+           });
+  };
+  const std::string before = state();
+  const struct
+  {
+    std::string record;
+    std::function<void(vsl_b_istream&)> read;
+    const char* message;
+  } version_cases[] = {
+    {model_v2.bytes(), read_model, "kesp_eigen_model::b_read() Unexpected version number 2\n"},
+    {base_v3.bytes(), read_model, "kesp_vector_model::b_read() Unexpected version number 3\n"},
+    {kesp_bytes({0x82, 0x81, 0x82, 0x80}), read_cache, "kesp_eigen_model_cache::b_read() Unexpected version number 2\n"},
+    {kesp_bytes({0x81, 0x82, 0x82, 0x80}), read_cache, "kesp_vector_model_cache::b_read() Unexpected version number 2\n"},
+    {kesp_bytes({0x82}), read_builder, "kesp_eigen_model_builder::b_read() Unexpected version number 2\n"},
+    {kesp_bytes({0x81, 0x82}), read_builder, "kesp_vector_model_builder::b_read() Unexpected version number 2\n"},
+  };
+  for (const auto& c : version_cases)
+  {
+    kesp_record_reader r(c.record);
+    CaptureStderr();
+    c.read(r.bfs());
+    EXPECT_EQ(GetCapturedStderr(), c.message);
+    EXPECT_TRUE(r.bfs().is().bad()) << c.message;
+    EXPECT_EQ(state(), before) << c.message;
+  }
 
   // The compressed classes report the version and leave the object as it was.
   struct reported
@@ -399,6 +422,19 @@ TEST(kesp_model_records, a_builder_with_an_unregistered_density_builder_cannot_b
   delete back;
 }
 
+TEST(kesp_model_records, a_default_eigen_builder_reads_back_after_the_library_registration_alone)
+{
+  // Its density builder, an xulp_axis_gaussian_builder, is registered with the library's classes.
+  kesp_add_all_loaders();
+  kesp_eigen_model_builder builder;
+  builder.set_params_limiter(kesp_no_limits());
+  const std::unique_ptr<kesp_vector_model_builder> back = round_trip<kesp_vector_model_builder>(builder);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pdf_builder().is_a(), "xulp_axis_gaussian_builder");
+  ASSERT_NE(back->params_limiter(), nullptr);
+  EXPECT_EQ(back->params_limiter()->is_a(), "kesp_no_limits");
+}
+
 TEST(kesp_model_records, registration_adds_one_prototype_of_each_class_in_order)
 {
   register_all();
@@ -406,6 +442,7 @@ TEST(kesp_model_records, registration_adds_one_prototype_of_each_class_in_order)
   const std::size_t n_vm = vsl_binary_loader<kesp_vector_model>::instance().object().size();
   const std::size_t n_b = vsl_binary_loader<kesp_vector_model_builder>::instance().object().size();
   const std::size_t n_c = vsl_binary_loader<kesp_vector_model_cache>::instance().object().size();
+  const std::size_t n_pb = vsl_binary_loader<xulp_builder_base>::instance().object().size();
   kesp_add_all_loaders();
 
   auto tail = [](const auto& objects, std::size_t from) {
@@ -423,6 +460,8 @@ TEST(kesp_model_records, registration_adds_one_prototype_of_each_class_in_order)
             (names{"kesp_eigen_model_builder", "kesp_compressed_vector_model_builder"}));
   EXPECT_EQ(tail(vsl_binary_loader<kesp_vector_model_cache>::instance().object(), n_c),
             (names{"kesp_eigen_model_cache", "kesp_compressed_vector_model_cache"}));
+  EXPECT_EQ(tail(vsl_binary_loader<xulp_builder_base>::instance().object(), n_pb),
+            (names{"xulp_axis_gaussian_builder"}));
 
   // Registered twice, loading still works (the first prototype is taken).
   const kesp_eigen_model model = small_eigen_model();

@@ -118,5 +118,9 @@ TEST(kesp_n_modes, record_bytes_and_versions)
   EXPECT_EQ(kept, kesp_n_modes());
 
   kesp_record_reader v2(kesp_bytes({0x82, 0x81, 0x8A}) + double_bytes(0.95));
-  EXPECT_DEATH(vsl_b_read(v2.bfs(), back), "kesp_n_modes::b_read\\(\\) Unexpected version number 2");
+  testing::internal::CaptureStderr();
+  vsl_b_read(v2.bfs(), back);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "kesp_n_modes::b_read() Unexpected version number 2\n");
+  EXPECT_TRUE(v2.bfs().is().bad());
+  EXPECT_EQ(back, n);
 }

@@ -1,6 +1,7 @@
 #include "vil_gauss_filter.h"
 
 #include <cmath>
+#include <utility>
 #include <vil/vil_pixel_cast.h>
 #include <vnl/vnl_erf.h>
 #include <vxl_config.h>
@@ -151,7 +152,7 @@ namespace
 // Taps F(b) - F(a) over the unit intervals [a, b] of n taps, with F(x) = P(x) exp(-x^2/(2 sd^2)).
 // With scaled set, F is multiplied by exp(e^2/(2 sd^2)) for the edge e nearest 0, so that kernels
 // of very small sd keep their leading taps instead of underflowing to 0.
-void derivative_taps(double sd, const std::vector<double>& poly, bool scaled, std::vector<double>& filter)
+void derivative_taps(double sd, const double* poly, std::size_t n_poly, bool scaled, std::vector<double>& filter)
 {
   const std::size_t n = filter.size();
   const double centre = (double(n) - 1) / 2;
@@ -159,7 +160,7 @@ void derivative_taps(double sd, const std::vector<double>& poly, bool scaled, st
   const double e_min = (n % 2 == 1) ? 0.5 : 0.0;
   auto F = [&](double x) {
     double p = 0.0;
-    for (std::size_t c = poly.size(); c-- > 0;) p = p * x + poly[c];
+    for (std::size_t c = n_poly; c-- > 0;) p = p * x + poly[c];
     const double expo = scaled ? -(x * x - e_min * e_min) * k : -x * x * k;
     return p * std::exp(expo);
   };
@@ -188,22 +189,35 @@ void vil_gauss_filter_gen_ntap(double sd, unsigned diff, std::vector<double>& fi
       for (double& f : filter) f /= sum;
     return;
   }
-  // P starts as 1 and becomes P(x) (eta x) + P'(x) diff-1 times.
+  // P starts as 1 and becomes P(x) (eta x) + P'(x) diff-1 times. Its diff coefficients live on
+  // the stack for the usual orders, so that kernels can be made anew for every image without
+  // allocating.
   const double eta = -1.0 / (2 * sd * sd);
-  std::vector<double> poly(1, 1.0);
-  for (unsigned r = 1; r < diff; ++r) {
-    std::vector<double> next(poly.size() + 1, 0.0);
-    for (std::size_t c = 0; c < poly.size(); ++c) {
+  const std::size_t n_poly = diff;
+  double small[2][16];
+  std::vector<double> large[2];
+  double* poly = small[0];
+  double* next = small[1];
+  if (n_poly > 16) {
+    large[0].resize(n_poly);
+    large[1].resize(n_poly);
+    poly = large[0].data();
+    next = large[1].data();
+  }
+  poly[0] = 1.0;
+  for (std::size_t size = 1; size < n_poly; ++size) {
+    for (std::size_t c = 0; c <= size; ++c) next[c] = 0.0;
+    for (std::size_t c = 0; c < size; ++c) {
       next[c + 1] += eta * poly[c];
       if (c > 0) next[c - 1] += double(c) * poly[c];
     }
-    poly.swap(next);
+    std::swap(poly, next);
   }
-  derivative_taps(sd, poly, false, filter);
+  derivative_taps(sd, poly, n_poly, false, filter);
   double abs_sum = 0.0;
   for (double f : filter) abs_sum += std::fabs(f);
   if (!(abs_sum > 1e-280) || !std::isfinite(abs_sum)) {
-    derivative_taps(sd, poly, true, filter);
+    derivative_taps(sd, poly, n_poly, true, filter);
     abs_sum = 0.0;
     for (double f : filter) abs_sum += std::fabs(f);
   }

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <type_traits>
+#include <vector>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_block_binary.h>
 #include <vxl_config.h>
@@ -74,6 +76,34 @@ void read_components(vsl_b_istream& is, short version, vil_memory_chunk& chunk, 
     for (std::size_t k = 0; k < n && !!is; ++k) vsl_b_read(is, data[k]);
 }
 
+// As read_components, for a stream that cannot tell its size: the components are collected as they
+// arrive (so a damaged count costs no more memory than the data read) and copied into chunk, which is
+// sized only once all n have been read. Bools are collected as bytes.
+template <class T>
+void read_components_growing(vsl_b_istream& is, short version, vil_memory_chunk& chunk, unsigned long n)
+{
+  using stored = typename std::conditional<std::is_same<T, bool>::value, unsigned char, T>::type;
+  std::vector<stored> buffer;
+  if (version == 2 && !std::is_same<T, bool>::value)
+    vsl_detail::read_vector_growing(is, buffer, n, false);
+  else
+  {
+    if (version == 2 && !vsl_block_binary_read_confirm_specialisation(is, false))
+      return;
+    for (unsigned long k = 0; k < n; ++k)
+    {
+      T x{};
+      vsl_b_read(is, x);
+      if (!is) return;
+      buffer.push_back(static_cast<stored>(x));
+    }
+  }
+  if (!is || buffer.size() != n) return;
+  chunk = vil_memory_chunk(n * sizeof(T), vil_pixel_format_component_format(chunk.pixel_format()));
+  T* data = static_cast<T*>(chunk.data());
+  for (unsigned long k = 0; k < n; ++k) data[k] = static_cast<T>(buffer[k]);
+}
+
 // Smallest number of stream bytes one stored component takes.
 std::size_t min_bytes(vil_pixel_format f)
 {
@@ -134,15 +164,20 @@ void vsl_b_read(vsl_b_istream& is, vil_memory_chunk& chunk)
     return;
   }
   std::size_t bytes = 0;
-  if (!is.can_hold(n, min_bytes(f)) || __builtin_mul_overflow(std::size_t(n), std::size_t(size_each), &bytes)) {
+  const vsl_detail::count_plan plan = vsl_detail::plan_for_count(is, n, min_bytes(f), size_each);
+  if (plan == vsl_detail::count_plan::refuse ||
+      __builtin_mul_overflow(std::size_t(n), std::size_t(size_each), &bytes)) {
     io_error("Stored chunk is larger than the stream\n");
     vsl_detail::set_bad(is);
     return;
   }
-  vil_memory_chunk fresh(bytes, f);
+  vil_memory_chunk fresh(plan == vsl_detail::count_plan::grow ? 0 : bytes, f);
   with_component_type(f, [&](auto* type) {
     using T = std::remove_pointer_t<decltype(type)>;
-    read_components<T>(is, version, fresh, n);
+    if (plan == vsl_detail::count_plan::grow)
+      read_components_growing<T>(is, version, fresh, n);
+    else
+      read_components<T>(is, version, fresh, n);
   });
   if (!is) return;
   chunk = fresh;

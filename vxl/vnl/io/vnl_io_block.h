@@ -28,16 +28,19 @@ inline bool read_block(vsl_b_istream& is, T* dest, std::size_t n, bool old_form)
 }
 
 // Reads a block of n elements into the storage returned by alloc() (which sizes the destination for n
-// elements). alloc is called only when the stream is known to hold n elements, or, on a stream that cannot
-// tell its size, after all n have arrived. A count the stream cannot hold writes an "I/O ERROR: " message
-// naming `who` and puts the stream into its bad state. Returns false on any failure.
+// elements). alloc is called only when the stream is known to hold n elements (or n elements take at
+// most 64 KiB), or, on a stream that cannot tell its size, after all n have arrived. A count the stream
+// cannot hold writes an "I/O ERROR: " message naming `who` and puts the stream into its bad state.
+// Returns false on any failure.
 template <class T, class Alloc>
 inline bool read_counted_block(vsl_b_istream& is, std::size_t n, bool old_form, const char* who,
                                const Alloc& alloc)
 {
-  if (is.can_hold(n, vsl_detail::block_min_bytes<T>::value))
+  const vsl_detail::count_plan plan =
+      vsl_detail::plan_for_count(is, n, vsl_detail::block_min_bytes<T>::value, sizeof(T));
+  if (plan == vsl_detail::count_plan::allocate)
     return read_block(is, alloc(), n, old_form);
-  if (is.bytes_left() >= 0)
+  if (plan == vsl_detail::count_plan::refuse)
   {
     std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, " << who << ")\n"
               << "           Stored size " << n << " is more than the stream holds\n";

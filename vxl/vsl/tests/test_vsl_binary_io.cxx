@@ -498,8 +498,12 @@ TEST(vsl_basic, can_hold)
   EXPECT_FALSE(in.is.can_hold(std::numeric_limits<std::size_t>::max() / 2, 8)) << "overflow";
   EXPECT_EQ(in.is.bytes_left(), 100000) << "asking does not move the read position";
 
+  // A stream that cannot tell its size promises 64 KiB and no more: larger amounts are read as they
+  // arrive.
   vsl_unseekable_input un("");
   EXPECT_TRUE(un.is.can_hold(1000, 8));
+  EXPECT_TRUE(un.is.can_hold(8192, 8));
+  EXPECT_FALSE(un.is.can_hold(8193, 8));
   EXPECT_FALSE(un.is.can_hold(std::size_t(1) << 30, 8));
 }
 

@@ -1,0 +1,380 @@
+#include "trov_shape_model_builder.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+#include <kesp_vector_model.h>
+#include <kesp_vector_model_builder.h>
+#include <ozb_data_array_wrapper.h>
+#include <ozb_data_wrapper.h>
+#include <ozb_data_wrapper_mixer.h>
+#include <trov_aligner.h>
+#include <trov_points.h>
+#include <trov_read_version.h>
+#include <trov_shape_model.h>
+#include <trov_shape_wt_fit.h>
+#include <vsl/vsl_binary_io.h>
+#include <vsl/vsl_indent.h>
+
+#include "trov_aligned_shape_data.h"
+#include "trov_marked_images.h"
+#include "trov_shape_variant_maker.h"
+
+namespace
+{
+//: Passes of the mean-shape estimation at most, and the change per element below which it stops.
+const int max_mean_passes = 40;
+const double mean_tolerance = 1e-8;
+
+template <class T>
+T* clone_or_null(const T* p)
+{
+  return p != nullptr ? p->clone() : nullptr;
+}
+
+//: Reports that data holds no shape, so that no model is built.
+bool no_shapes(const char* who)
+{
+  std::cerr << who << " No shapes supplied; no model built." << std::endl;
+  return false;
+}
+} // namespace
+
+trov_shape_model_builder::trov_shape_model_builder() = default;
+
+trov_shape_model_builder::trov_shape_model_builder(const kesp_vector_model_builder& vm_builder,
+                                                   const trov_aligner& aligner)
+{
+  set(vm_builder, aligner);
+}
+
+trov_shape_model_builder::trov_shape_model_builder(const trov_shape_model_builder& b) { *this = b; }
+
+trov_shape_model_builder& trov_shape_model_builder::operator=(const trov_shape_model_builder& b)
+{
+  if (this == &b)
+    return *this;
+  kesp_vector_model_builder* vm_builder = clone_or_null(b.vm_builder_);
+  trov_aligner* aligner = clone_or_null(b.aligner_);
+  trov_shape_variant_maker* variant_maker = clone_or_null(b.variant_maker_);
+  trov_shape_wt_fit* wt_fit = clone_or_null(b.wt_fit_);
+  release();
+  vm_builder_ = vm_builder;
+  aligner_ = aligner;
+  variant_maker_ = variant_maker;
+  wt_fit_ = wt_fit;
+  return *this;
+}
+
+trov_shape_model_builder::~trov_shape_model_builder() { release(); }
+
+void trov_shape_model_builder::release()
+{
+  delete vm_builder_;
+  vm_builder_ = nullptr;
+  delete aligner_;
+  aligner_ = nullptr;
+  delete variant_maker_;
+  variant_maker_ = nullptr;
+  delete wt_fit_;
+  wt_fit_ = nullptr;
+}
+
+void trov_shape_model_builder::set(const kesp_vector_model_builder& vm_builder, const trov_aligner& aligner)
+{
+  kesp_vector_model_builder* new_vm_builder = vm_builder.clone();
+  trov_aligner* new_aligner = aligner.clone();
+  delete vm_builder_;
+  delete aligner_;
+  vm_builder_ = new_vm_builder;
+  aligner_ = new_aligner;
+}
+
+void trov_shape_model_builder::set_variant_maker(const trov_shape_variant_maker& m)
+{
+  trov_shape_variant_maker* c = m.clone();
+  delete variant_maker_;
+  variant_maker_ = c;
+}
+
+void trov_shape_model_builder::set_wt_fit(const trov_shape_wt_fit& f)
+{
+  trov_shape_wt_fit* c = f.clone();
+  delete wt_fit_;
+  wt_fit_ = c;
+}
+
+kesp_vector_model_builder& trov_shape_model_builder::vmBuilder()
+{
+  const trov_shape_model_builder& self = *this;
+  return const_cast<kesp_vector_model_builder&>(self.vmBuilder());
+}
+
+const kesp_vector_model_builder& trov_shape_model_builder::vmBuilder() const
+{
+  if (vm_builder_ == nullptr)
+  {
+    std::cerr << "trov_shape_model_builder::vmBuilder() no model defined." << std::endl;
+    std::abort();
+  }
+  return *vm_builder_;
+}
+
+trov_aligner& trov_shape_model_builder::aligner()
+{
+  const trov_shape_model_builder& self = *this;
+  return const_cast<trov_aligner&>(self.aligner());
+}
+
+const trov_aligner& trov_shape_model_builder::aligner() const
+{
+  if (aligner_ == nullptr)
+  {
+    std::cerr << "trov_shape_model_builder::aligner() no aligner defined." << std::endl;
+    std::abort();
+  }
+  return *aligner_;
+}
+
+trov_shape_variant_maker& trov_shape_model_builder::variant_maker()
+{
+  const trov_shape_model_builder& self = *this;
+  return const_cast<trov_shape_variant_maker&>(self.variant_maker());
+}
+
+const trov_shape_variant_maker& trov_shape_model_builder::variant_maker() const
+{
+  if (variant_maker_ == nullptr)
+  {
+    std::cerr << "trov_shape_model_builder::variant_maker() no variant maker defined." << std::endl;
+    std::abort();
+  }
+  return *variant_maker_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void trov_shape_model_builder::aligned_mean(trov_points& mean, const trov_points& ref,
+                                            ozb_data_wrapper<vnl_vector<double>>& data)
+{
+  vnl_vector<double> sum(ref.vector().size(), 0.0);
+  vnl_vector<double> pose;
+  const unsigned n = data.size();
+  data.reset();
+  for (unsigned i = 0; i < n; ++i)
+  {
+    mean.set(data.current());
+    aligner_->calcTrans(pose, ref, mean);
+    aligner_->applyInvTrans(mean, pose);
+    sum += mean.vector();
+    data.next();
+  }
+  sum /= double(n);
+  mean.set(sum);
+}
+
+void trov_shape_model_builder::mean_shape(trov_points& mean, ozb_data_wrapper<vnl_vector<double>>& data)
+{
+  trov_aligner& al = aligner();
+  if (data.size() == 0)
+  {
+    std::cerr << "trov_shape_model_builder::mean_shape() No shapes supplied." << std::endl;
+    std::abort();
+  }
+  data.reset();
+  mean.set(data.current());
+  al.setNormal(mean);
+  // The normalised first shape fixes position, scale and orientation of every estimate.
+  const std::unique_ptr<trov_points> first(al.normal().clone());
+  vnl_vector<double> pose;
+  for (int pass = 0; pass < max_mean_passes; ++pass)
+  {
+    const vnl_vector<double> previous = al.normal().vector();
+    aligned_mean(mean, al.normal(), data);
+    al.calcAndApplyTrans(pose, mean, *first);
+    al.setNormal(mean);
+    const vnl_vector<double> change = al.normal().vector() - previous;
+    if (!(change.two_norm() / double(change.size()) > mean_tolerance))
+      break;
+  }
+  mean.set(al.normal().vector());
+}
+
+bool trov_shape_model_builder::build_from_shapes(trov_shape_model& model, ozb_data_wrapper<vnl_vector<double>>& data)
+{
+  trov_aligner& al = aligner();
+  kesp_vector_model_builder& vm_builder = vmBuilder();
+  if (data.size() == 0)
+    return no_shapes("trov_shape_model_builder::build_from_shapes()");
+
+  const std::unique_ptr<trov_points> mean(al.normal().clone());
+  mean_shape(*mean, data);
+  trov_aligned_shape_data aligned(data, al, *mean);
+
+  const std::unique_ptr<kesp_vector_model> empty(vm_builder.new_model());
+  model.set(*empty, al);
+  vm_builder.build(model.model(), mean->vector(), aligned);
+
+  // New instances start from the pose of the first training shape.
+  aligned.reset();
+  model.defaultPose(aligned.pose());
+  if (wt_fit_ != nullptr)
+    model.set_wt_fit(*wt_fit_);
+  return true;
+}
+
+bool trov_shape_model_builder::build(trov_shape_model& model, ozb_data_wrapper<vnl_vector<double>>& data)
+{
+  if (data.size() == 0)
+    return no_shapes("trov_shape_model_builder::build()");
+  if (variant_maker_ == nullptr)
+    return build_from_shapes(model, data);
+
+  // The variants are made around the mean of the training shapes alone.
+  const std::unique_ptr<trov_points> mean(aligner().normal().clone());
+  mean_shape(*mean, data);
+  std::vector<vnl_vector<double>> variants(variant_maker_->n_variants());
+  variant_maker_->make_variants(variants, *mean);
+  ozb_data_array_wrapper<vnl_vector<double>> variant_data(variants);
+  ozb_data_wrapper_mixer<vnl_vector<double>> mixed(data, variant_data);
+  std::cout << "trov_shape_model_builder::build() Generated " << variant_data.size() << " variants on mean.\n"
+            << "                                  Building from " << mixed.size() << " examples." << std::endl;
+  return build_from_shapes(model, mixed);
+}
+
+bool trov_shape_model_builder::build_from_vectors(trov_shape_model& model, const vnl_vector<double>* shapes,
+                                                  unsigned n)
+{
+  ozb_data_array_wrapper<vnl_vector<double>> data(shapes, n);
+  return build(model, data);
+}
+
+bool trov_shape_model_builder::build_from_examples(trov_shape_model& model, trov_marked_images& examples)
+{
+  const char* who = "trov_shape_model_builder::build_from_examples()";
+  const trov_example_shapes usable = trov_read_example_shapes(examples, who);
+  if (usable.shapes.size() < 2)
+  {
+    std::cerr << who << " " << usable.shapes.size() << " usable examples; at least 2 are needed. No model built."
+              << std::endl;
+    return false;
+  }
+  return build_from_vectors(model, usable.shapes.data(), unsigned(usable.shapes.size()));
+}
+
+trov_example_shapes trov_read_example_shapes(trov_marked_images& examples, const char* who)
+{
+  trov_example_shapes r;
+  const int n = examples.size();
+  if (n <= 0)
+    return r;
+
+  std::vector<vnl_vector<double>> shapes(n);
+  std::vector<int> n_points(n, 0);
+  std::vector<std::string> names(n);
+  std::map<int, int> frequency;
+  examples.reset();
+  for (int i = 0; i < n; ++i)
+  {
+    const trov_points& points = examples.points();
+    names[i] = examples.points_file_name();
+    n_points[i] = points.n_points();
+    if (n_points[i] > 0)
+    {
+      shapes[i] = points.vector();
+      ++frequency[n_points[i]];
+      if (!r.prototype)
+        r.prototype.reset(points.clone());
+    }
+    if (i + 1 < n)
+      examples.next();
+  }
+
+  // The number of points most examples have; on a tie, the number met first.
+  int wanted = 0;
+  for (int i = 0; i < n; ++i)
+    if (n_points[i] > 0 && (wanted == 0 || frequency[n_points[i]] > frequency[wanted]))
+      wanted = n_points[i];
+
+  for (int i = 0; i < n; ++i)
+  {
+    if (n_points[i] == 0)
+      std::cerr << who << " Example " << names[i] << " has no points; left out." << std::endl;
+    else if (n_points[i] != wanted)
+      std::cerr << who << " Example " << names[i] << " has " << n_points[i] << " points, not " << wanted
+                << "; left out." << std::endl;
+    else
+    {
+      r.indices.push_back(i);
+      r.shapes.push_back(shapes[i]);
+    }
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Name, summary, record
+
+std::string trov_shape_model_builder::is_a() const { return "trov_shape_model_builder"; }
+
+void trov_shape_model_builder::print_summary(std::ostream& os) const
+{
+  os << '\n';
+  os << vsl_indent() << "V.M.Builder: " << vm_builder_ << '\n';
+  os << vsl_indent() << "Aligner: " << aligner_ << '\n';
+  os << vsl_indent() << "Variant Maker: " << variant_maker_;
+}
+
+void trov_shape_model_builder::b_write(vsl_b_ostream& bfs) const
+{
+  vsl_b_write(bfs, version_no());
+  vsl_b_write(bfs, vm_builder_);
+  vsl_b_write(bfs, aligner_);
+  vsl_b_write(bfs, variant_maker_);
+  vsl_b_write(bfs, wt_fit_);
+}
+
+void trov_shape_model_builder::b_read(vsl_b_istream& bfs)
+{
+  if (!trov_read_version(bfs, "trov_shape_model_builder::b_read() "))
+    return;
+
+  // Read into temporaries; the builder changes only when the whole record is sound.
+  kesp_vector_model_builder* vm_builder = nullptr;
+  trov_aligner* aligner = nullptr;
+  trov_shape_variant_maker* variant_maker = nullptr;
+  trov_shape_wt_fit* wt_fit = nullptr;
+  vsl_b_read(bfs, vm_builder);
+  std::unique_ptr<kesp_vector_model_builder> vm_builder_owner(vm_builder);
+  vsl_b_read(bfs, aligner);
+  std::unique_ptr<trov_aligner> aligner_owner(aligner);
+  vsl_b_read(bfs, variant_maker);
+  std::unique_ptr<trov_shape_variant_maker> variant_maker_owner(variant_maker);
+  vsl_b_read(bfs, wt_fit);
+  std::unique_ptr<trov_shape_wt_fit> wt_fit_owner(wt_fit);
+  if (!bfs)
+    return;
+
+  release();
+  vm_builder_ = vm_builder_owner.release();
+  aligner_ = aligner_owner.release();
+  variant_maker_ = variant_maker_owner.release();
+  wt_fit_ = wt_fit_owner.release();
+}
+
+void vsl_b_write(vsl_b_ostream& bfs, const trov_shape_model_builder& b) { b.b_write(bfs); }
+
+void vsl_b_read(vsl_b_istream& bfs, trov_shape_model_builder& b) { b.b_read(bfs); }
+
+std::ostream& operator<<(std::ostream& os, const trov_shape_model_builder& b)
+{
+  os << b.is_a() << ": ";
+  vsl_indent_inc(os);
+  b.print_summary(os);
+  vsl_indent_dec(os);
+  return os;
+}
+
+void vsl_print_summary(std::ostream& os, const trov_shape_model_builder& b) { os << b; }
