@@ -296,7 +296,8 @@ struct worker_result
 };
 
 //: A copy of an iterator for a worker thread, or null when its examples must be walked in order
-// on one thread: under the missing-file policies that stop the run or wait for a file.
+// on one thread: under the missing-file policy that waits for a missing file (a worker waiting
+// would hold back the warning that says so until its example is done).
 std::unique_ptr<trov_marked_images> worker_copy(const trov_marked_images& it)
 {
   std::unique_ptr<trov_marked_images> copy(it.clone());
@@ -305,15 +306,17 @@ std::unique_ptr<trov_marked_images> worker_copy(const trov_marked_images& it)
     return copy;
   switch (w->missing_file_policy())
   {
-    case trov_sm_data_wrapper::skip_missing:
-      return copy;
+    case trov_sm_data_wrapper::wait_on_missing:
+      return nullptr;
     case trov_sm_data_wrapper::check_all_first:
       // The first example, fitted before the workers start, made the check of all the files; a file
       // that goes missing after it is waited for, as under the waiting policy.
       w->set_missing_file_policy(trov_sm_data_wrapper::wait_on_missing);
       return copy;
     default:
-      return nullptr;
+      // Skipping, and the policies that stop the run, whose exception is raised in the order of
+      // the examples like any other.
+      return copy;
   }
 }
 

@@ -58,8 +58,10 @@ bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why);
 // writes to std::cout and std::cerr is held until the examples before it are written. The
 // iterators must then clone themselves (trov_marked_images::clone) and reach example k with
 // set_index(k); examples that is not marked_images is cloned but not moved, as the loop on one
-// thread does not move it. A trov_sm_data_wrapper whose missing-file policy stops the run or waits
-// for a missing file is walked on one thread whatever n_threads says.
+// thread does not move it. A trov_sm_data_wrapper whose missing-file policy waits for a missing
+// file is walked on one thread whatever n_threads says. An exception an example raises (such as
+// the missing-file policy that stops the run) leaves process_examples after the console text and
+// files of the examples before it, as on one thread.
 //
 // Returns the number of examples that could not be processed (0 when all succeeded).
 int process_examples(trov_marked_images& examples, trov_marked_images& marked_images,

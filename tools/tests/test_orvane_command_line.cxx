@@ -676,21 +676,23 @@ TEST(orvane_command_line, stop_on_missing_file_keeps_the_files_written_before_it
        3},
       {"images/face_004.png", "Image File images/face_004.png does not exist.", 4},
   };
-  for (const auto& c : cases)
-  {
-    const std::string set = fresh_set("missing_stop");
-    std::filesystem::remove(set + "/" + c.remove);
-    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
-    EXPECT_EQ(r.status, 1) << c.remove << "\n" << r.err;
-    EXPECT_EQ(count_lines(r.err, c.message), 1) << c.remove << "\n" << r.err;
-    for (int k = 0; k < n_examples; ++k)
+  // On one thread and on several: the examples after the missing file leave no files.
+  for (const char* threads : {"1", "4"})
+    for (const auto& c : cases)
     {
-      if (k < c.first_missing)
-        expect_reference_files(set, k);
-      else
-        expect_no_files(set, k);
+      const std::string set = fresh_set("missing_stop");
+      std::filesystem::remove(set + "/" + c.remove);
+      const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"}, {std::string("ORVANE_THREADS=") + threads});
+      EXPECT_EQ(r.status, 1) << c.remove << "\n" << r.err;
+      EXPECT_EQ(count_lines(r.err, c.message), 1) << c.remove << "\n" << r.err;
+      for (int k = 0; k < n_examples; ++k)
+      {
+        if (k < c.first_missing)
+          expect_reference_files(set, k);
+        else
+          expect_no_files(set, k);
+      }
     }
-  }
 }
 
 TEST(orvane_command_line, points_and_images_that_are_not_regular_files_fail_their_example_only)
