@@ -5,9 +5,12 @@
 #include "zelk_app_model.h"
 #include "zelk_app_model_instance.h"
 #include "zelk_app_model_level_changer.h"
+#include "zelk_calc_shape_weights1.h"
+#include "zelk_calc_shape_weights2.h"
 #include "zelk_crop_vector_range.h"
 #include "zelk_merged_sampler.h"
 #include "zelk_mr_app_model.h"
+#include "zelk_mr_app_model_builder.h"
 #include "zelk_points_sampler_byte.h"
 #include "zelk_points_to_sample.h"
 #include "zelk_random_sampler.h"
@@ -36,8 +39,11 @@ void zelk_add_all_loaders()
   vsl_add_to_binary_loader(zelk_app_model());
   vsl_add_to_binary_loader(zelk_app_model_instance());
   vsl_add_to_binary_loader(zelk_app_model_level_changer());
+  vsl_add_to_binary_loader(zelk_calc_shape_weights1());
+  vsl_add_to_binary_loader(zelk_calc_shape_weights2());
   vsl_add_to_binary_loader(zelk_crop_vector_range());
   vsl_add_to_binary_loader(zelk_mr_app_model());
+  vsl_add_to_binary_loader(zelk_mr_app_model_builder());
   vsl_add_to_binary_loader(zelk_stretch_vector_range());
   vsl_add_to_binary_loader(zelk_triangle_sampler<vxl_byte>());
   vsl_add_to_binary_loader(zelk_triangle_sampler<float>());

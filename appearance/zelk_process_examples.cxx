@@ -114,11 +114,8 @@ bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why)
   return why.empty();
 }
 
-namespace
-{
-//: Why the current example cannot be fitted, or "" when it can.
-std::string unusable_example(const trov_points& points, const fenk_image_2d_of<vxl_byte>& image,
-                             int model_points, unsigned model_planes)
+std::string zelk_unusable_example(const trov_points& points, const fenk_image_2d_of<vxl_byte>& image,
+                                  int model_points, unsigned model_planes)
 {
   std::ostringstream why;
   if (points.n_points() == 0)
@@ -132,7 +129,6 @@ std::string unusable_example(const trov_points& points, const fenk_image_2d_of<v
         << "-plane images";
   return why.str();
 }
-} // namespace
 
 namespace
 {
@@ -157,7 +153,7 @@ bool fit_example(trov_marked_images& examples, trov_marked_images& marked_images
   const trov_points& points = marked_images.points();
   const fenk_image_2d_of<vxl_byte>& image = marked_images.image();
 
-  std::string why = unusable_example(points, image, shape.n_points, shape.n_planes);
+  std::string why = zelk_unusable_example(points, image, shape.n_points, shape.n_planes);
   if (why.empty())
   {
     try

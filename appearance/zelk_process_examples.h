@@ -8,8 +8,12 @@
 #include <string>
 
 #include <vnl/vnl_vector.h>
+#include <vxl_config.h>
 
+template <class T>
+class fenk_image_2d_of;
 class trov_marked_images;
+class trov_points;
 class zelk_mr_app_model;
 
 //: Writes v to the file path (created or replaced), one element per line in index order, each in
@@ -31,6 +35,13 @@ std::string zelk_example_base_name(const std::string& points_file_name);
 // file may name no object ("VSL_NULL_PTR") for any of these parts and still be read; fitting it
 // would stop the program.
 bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why);
+
+//: Why an example with points and image cannot be fitted by (or used to build) a model whose shapes
+// have model_points points and whose sampler samples model_planes-plane images, or "" when it can:
+// "no points", "<n> points, the model's shapes have <model_points>", "no image", or "a <n>-plane
+// image, the model samples <model_planes>-plane images".
+std::string zelk_unusable_example(const trov_points& points, const fenk_image_2d_of<vxl_byte>& image,
+                                  int model_points, unsigned model_planes);
 
 //: Fits one appearance model instance, bound to the lowest level of model, to every example and
 // writes its parameters to prefix + base name + ".b_shape" (shape parameters), ".b_tex" (texture

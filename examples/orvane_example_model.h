@@ -2,10 +2,10 @@
 #define orvane_example_model_h_
 //:
 // \file
-// \brief Assembles a multi-resolution appearance model from the examples of a training set through
-// the library: a similarity-aligned shape model, per level a texture model over a triangles region
-// sampled with the byte triangle sampler, and a combined model of weighted shape parameters and
-// texture parameters, each a principal-mode model built by kesp_eigen_model_builder.
+// \brief Builds the example appearance model from the examples of a training set through the
+// library's builders: a similarity-aligned shape model, per level a texture model over a triangles
+// region sampled with the byte triangle sampler, and a combined model of weighted shape parameters
+// and texture parameters, each a principal-mode model built by kesp_eigen_model_builder.
 
 #include <string>
 
@@ -16,8 +16,12 @@ struct orvane_example_model_options
 {
   //: Number of pyramid levels (one shape model serves all of them).
   int n_levels = 1;
-  //: Approximate number of sample pixels of the level-0 region.
-  int n_pixels = 2000;
+  //: Approximate number of sample pixels of the level-0 region. The default suits the faces of a
+  // 320 x 240 set: the region is more than half the size of every face, so that every level-0
+  // texture is sampled from the full-resolution image, where orvane samples it.
+  int n_pixels = 4000;
+  //: Planes of the images sampled: 1 (grey) or 3 (colour).
+  unsigned n_planes = 1;
   //: Proportions of the variance kept by the shape, texture and combined models.
   double shape_prop = 0.98;
   double tex_prop = 0.98;
@@ -26,23 +30,23 @@ struct orvane_example_model_options
   std::string name = "face";
   //: When not empty, the triangulation of the mean shape is written to this file.
   std::string tri_path;
-  //: Progress lines on std::cout.
+  //: A line per level on std::cout (sample pixels and modes); the builder's progress lines go
+  // there in any case.
   bool verbose = false;
 };
 
-//: Builds model from the examples (every image is read once; the points files are read by a first
-// check that all examples have them, by the shape builder and by the texture pass):
-//  1. shapes: one shape model for all levels, built by trov_mr_shape_model_builder with a
-//     trov_shape_model_builder (the mean shape by repeated similarity alignment, every shape
-//     aligned to it, the principal modes about the mean; the default pose is the first shape's);
-//  2. regions: the mean shape under the default pose, triangulated, scaled so that level 0 covers
-//     about n_pixels sample pixels, and halved for each level above;
-//  3. per level L: every example's texture sampled at its fitted shape (5 iterations) on level L
-//     of its gaussian image pyramid, a texture model built by trov_shape_model_builder with
-//     trov_align_linear_1d, weights that give shape and texture parameters equal total variance,
-//     and the combined model of the joined vectors.
-// Returns false, with a message on std::cerr, when the set has fewer than two examples or an
-// example has no points.
+//: Builds model from the examples with zelk_mr_app_model_builder, configured as:
+//  - shapes: one shape model for all levels (trov_shape_model_builder with trov_align_similar_2d,
+//    at most n-1 modes keeping shape_prop of the variance);
+//  - regions: a zelk_triangles_to_sample with the triangulation of the mean shape (which a first
+//    shape model built from the examples gives; written to tri_path when it is not empty),
+//    sampled by zelk_triangle_sampler<vxl_byte> on n_planes planes; the builder sizes level 0 to
+//    about n_pixels samples and halves the region for each level above;
+//  - textures: trov_align_linear_1d, keeping tex_prop of the variance; weights from
+//    zelk_calc_shape_weights1 (shape and texture parameters of equal total variance); the combined
+//    model keeps combined_prop; samples in ozb_memory_data_collector; gaussian byte pyramids.
+// The model gets the name. Returns false, with a message on std::cerr, when the set has fewer than
+// two examples or the builder cannot build the model.
 bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& examples,
                                 const orvane_example_model_options& options);
 

@@ -57,8 +57,8 @@ bool orvane_write_example_set(const orvane_example_set_options& options)
   {
     const unsigned long seed = options.seed * 1000003UL + k;
     const orvane_synthetic_face face = orvane_synthetic_face::random(seed, options.ni, options.nj);
-    // Grey PNG, colour JPEG, colour PNG, grey JPEG in turn.
-    const unsigned nplanes = (k % 4 == 1 || k % 4 == 2) ? 3 : 1;
+    // Grey PNG, colour JPEG, colour PNG, grey JPEG in turn, or colour only.
+    const unsigned nplanes = (options.colour || k % 4 == 1 || k % 4 == 2) ? 3 : 1;
     const vil_image_view<vxl_byte> image = face.render(options.ni, options.nj, nplanes, seed);
     const std::string image_name = orvane_example_image_name(k);
     const std::string points_name = orvane_example_points_name(k);
@@ -81,7 +81,7 @@ bool orvane_write_example_set(const orvane_example_set_options& options)
   data.set_image_dir("images/");
   data.set_points_dir("points/");
   data.set_tri_file(options.model.name + ".tri");
-  data.set_colour("Grey");
+  data.set_colour(options.colour ? "RGB" : "Grey");
   data.set_n_pixels(options.model.n_pixels);
   data.set_shape_aligner("AlignSimilar2D");
   data.set_min_level(0);
@@ -110,6 +110,7 @@ bool orvane_write_example_set(const orvane_example_set_options& options)
   examples.set(build_data, -1, 0);
   orvane_example_model_options model_options = options.model;
   model_options.tri_path = dir + "/models/" + options.model.name + ".tri";
+  model_options.n_planes = options.colour ? 3 : 1;
   zelk_mr_app_model model;
   if (!orvane_build_example_model(model, examples, model_options))
     return false;

@@ -10,7 +10,9 @@
 //   set.tsf                    the training-set description (model_dir "models/", image_dir
 //                              "images/", points_dir "points/", colour "Grey")
 //   images/face_000.png ...    the images: example k is grey PNG, colour JPEG, colour PNG and grey
-//                              JPEG in turn for k mod 4 = 0, 1, 2, 3
+//                              JPEG in turn for k mod 4 = 0, 1, 2, 3; in a colour set every image
+//                              is colour (PNG for even k, JPEG for odd) and the description's
+//                              colour is "RGB"
 //   points/face_000.pts ...    the 28 landmark points of each example
 //   models/face.qmd            the appearance model (orvane_build_example_model)
 //   models/face.tri            the triangulation of the model's mean shape
@@ -26,6 +28,8 @@ struct orvane_example_set_options
   unsigned ni = 320;
   unsigned nj = 240;
   unsigned long seed = 1;
+  //: Colour images only, read as "RGB", and a model that samples three planes.
+  bool colour = false;
   //: Also assemble and write the model.
   bool build_model = true;
   orvane_example_model_options model;

@@ -1,7 +1,7 @@
 // orvane_make_examples: writes a training set of synthetic faces (images, points files and a
 // training-set description) and the appearance model assembled from it, ready for orvane:
 //
-//   orvane_make_examples -o example_set
+//   orvane_make_examples -o example_set        (-c for a colour set and model)
 //   cd example_set && orvane -i set.tsf -d out/
 #include <iostream>
 #include <string>
@@ -22,7 +22,8 @@ int main(int argc, char** argv)
   vul_arg<int> nj("-h", "Image height in pixels", 240);
   vul_arg<int> seed("-s", "Seed of the random faces", 1);
   vul_arg<int> levels("-l", "Number of model levels", 2);
-  vul_arg<int> pixels("-p", "Approximate number of texture samples of level 0", 2000);
+  vul_arg<int> pixels("-p", "Approximate number of texture samples of level 0", 4000);
+  vul_arg<bool> colour("-c", "Colour images only, and a colour model", false);
   vul_arg_parse(argc, argv);
 
   if (n() < 2 || ni() < 64 || nj() < 64 || levels() < 1 || pixels() < 50 || seed() < 0)
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
   options.ni = unsigned(ni());
   options.nj = unsigned(nj());
   options.seed = unsigned(seed());
+  options.colour = colour();
   options.model.n_levels = levels();
   options.model.n_pixels = pixels();
   options.model.verbose = true;

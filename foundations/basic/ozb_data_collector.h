@@ -27,4 +27,11 @@ class ozb_data_collector : public ozb_data_collector_base
   virtual ozb_data_wrapper<vnl_vector<double>>& data_wrapper() = 0;
 };
 
+//: Reads a collector pointer record (class name and record, or "VSL_NULL_PTR") through
+// vsl_binary_loader<ozb_data_collector_base>. A registered class that does not record vectors
+// prints "I/O ERROR: vsl_b_read(vsl_b_istream&, ozb_data_collector*&)" with "<name> is not an
+// ozb_data_collector" and puts the stream into its bad state. b is null unless a collector was read
+// (the object it held before is not deleted).
+void vsl_b_read(vsl_b_istream& bfs, ozb_data_collector*& b);
+
 #endif // ozb_data_collector_h_

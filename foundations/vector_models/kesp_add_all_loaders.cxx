@@ -4,6 +4,7 @@
 #include <kesp_ellipsoid_limits.h>
 #include <kesp_no_limits.h>
 #include <kesp_prob_limits.h>
+#include <ozb_memory_data_collector.h>
 #include <xulp_axis_gaussian_builder.h>
 
 #include "kesp_compressed_vector_model.h"
@@ -30,4 +31,6 @@ void kesp_add_all_loaders()
 
   // The density builder the eigen builder holds by default, so that builder records read back.
   vsl_add_to_binary_loader(xulp_axis_gaussian_builder());
+  // The data collector the appearance builders hold, so that their records read back.
+  vsl_add_to_binary_loader(ozb_memory_data_collector());
 }

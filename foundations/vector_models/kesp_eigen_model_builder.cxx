@@ -45,6 +45,86 @@ void descending_eigensystem(const Eigen::MatrixXd& A, Eigen::VectorXd& evals, Ei
   evals = es.eigenvalues().reverse();
   evecs = es.eigenvectors().rowwise().reverse();
 }
+
+// The route for fewer samples than dimensions can stream the data: it walks them once per block of
+// columns and copies only that block of every sample. Its sums are those of the whole copy, term
+// for term and in the same order: the inner products are accumulated depth block by depth block
+// exactly as the rank update of the whole matrix accumulates them (same blocking, same kernel),
+// and each row of the modes depends on its own column of the data alone.
+
+typedef Eigen::internal::gemm_blocking_space<Eigen::ColMajor, double, double, Eigen::Dynamic, Eigen::Dynamic,
+                                             Eigen::Dynamic>
+    rank_update_blocking;
+
+//: How the streamed route cuts the columns: depth blocks of the rank update, passes of whole depth
+// blocks, and the row stride of the copy of a pass.
+struct column_blocks
+{
+  std::size_t depth = 0;
+  std::size_t width = 0;
+  std::size_t stride = 0;
+};
+
+column_blocks streamed_blocks(unsigned n, std::size_t d)
+{
+  const Eigen::Index en = n;
+  const rank_update_blocking blocking(en, en, Eigen::Index(d), 1, false);
+  column_blocks b;
+  b.depth = std::size_t(blocking.kc());
+  // Whole depth blocks making about an eighth of the columns (at least one block); and, since the
+  // product with a single mode takes its inner blocking from the row stride, no stride short of
+  // 4000 where d is not.
+  std::size_t cols = d / 8;
+  cols = std::max(b.depth, cols - cols % b.depth);
+  const std::size_t wide_stride = 4000;
+  if (d >= wide_stride && cols < wide_stride)
+    cols = (wide_stride + b.depth - 1) / b.depth * b.depth;
+  b.width = std::min(cols, d);
+  // Room for a last part shorter than a depth block, taken with the pass before it.
+  b.stride = std::min(d, b.width + b.depth);
+  return b;
+}
+
+//: T += D D' (lower triangle), D the n x d data less the mean, streamed: fill(first) copies the
+// columns from first of a pass into buffer and gives their number.
+template <class Fill>
+void streamed_inner_products(Eigen::MatrixXd& T, unsigned n, std::size_t d, const column_blocks& b,
+                             const std::vector<double>& buffer, Fill fill)
+{
+  const Eigen::Index en = n;
+  rank_update_blocking blocking(en, en, Eigen::Index(d), 1, false);
+  typedef Eigen::internal::general_matrix_matrix_triangular_product<Eigen::Index, double, Eigen::RowMajor, false,
+                                                                    double, Eigen::ColMajor, false, Eigen::ColMajor, 1,
+                                                                    Eigen::Lower>
+      rank_update;
+  for (std::size_t first = 0; first < d;)
+  {
+    const std::size_t width = fill(first);
+    // One call per depth block: each adds that block's products to T as the whole update does.
+    for (std::size_t k = 0; k < width; k += b.depth)
+    {
+      const std::size_t depth = std::min(b.depth, width - k);
+      rank_update::run(Eigen::Index(n), Eigen::Index(depth), &buffer[k], Eigen::Index(b.stride), &buffer[k],
+                       Eigen::Index(b.stride), T.data(), 1, T.outerStride(), 1.0, blocking);
+    }
+    first += width;
+  }
+}
+
+//: E := D' U, streamed as above.
+template <class Fill>
+void streamed_modes(Eigen::Map<RowMat>& E, const Eigen::Ref<const Eigen::MatrixXd>& U, unsigned n, std::size_t d,
+                    const column_blocks& b, const std::vector<double>& buffer, Fill fill)
+{
+  for (std::size_t first = 0; first < d;)
+  {
+    const std::size_t width = fill(first);
+    const Eigen::Map<const RowMat, 0, Eigen::OuterStride<>> block(buffer.data(), Eigen::Index(n),
+                                                                   Eigen::Index(width), Eigen::OuterStride<>(b.stride));
+    E.middleRows(Eigen::Index(first), Eigen::Index(width)).noalias() = block.transpose() * U;
+    first += width;
+  }
+}
 } // namespace
 
 kesp_eigen_model_builder::kesp_eigen_model_builder()
@@ -177,19 +257,35 @@ void kesp_eigen_model_builder::decompose_small_sample(ozb_data_wrapper<vnl_vecto
 {
   const Eigen::Index en = Eigen::Index(n);
   const Eigen::Index ed = Eigen::Index(d);
-  // D: one row per sample, its difference from the mean.
-  RowMat D(en, ed);
-  data.reset();
-  for (unsigned i = 0; i < n; ++i)
-  {
-    const vnl_vector<double>& x = checked_sample(data, i, d, build_name);
-    for (std::size_t j = 0; j < d; ++j)
-      D(Eigen::Index(i), Eigen::Index(j)) = x[j] - mean_[j];
-    data.next();
-  }
+  const bool streamed = double(n) * double(d) * sizeof(double) > double(copy_limit_);
+  // D: one row per sample, its difference from the mean; made only when the data are copied whole.
+  RowMat D;
   // T = D D' / n (n x n): its non-zero eigenvalues are those of the covariance D' D / n.
   Eigen::MatrixXd T = Eigen::MatrixXd::Zero(en, en);
-  T.selfadjointView<Eigen::Lower>().rankUpdate(D);
+  const column_blocks blocks = streamed ? streamed_blocks(n, d) : column_blocks();
+  // Columns first.. of every sample less the mean, in blocks as the streamed route reads them.
+  std::vector<double> buffer;
+  auto fill = [&](std::size_t first) {
+    std::size_t width = std::min(blocks.width, d - first);
+    if (d - first - width < blocks.depth)
+      width = d - first;
+    return fill_columns(data, n, d, first, width, blocks.stride, buffer);
+  };
+  if (streamed)
+    streamed_inner_products(T, n, d, blocks, buffer, fill);
+  else
+  {
+    D.resize(en, ed);
+    data.reset();
+    for (unsigned i = 0; i < n; ++i)
+    {
+      const vnl_vector<double>& x = checked_sample(data, i, d, build_name);
+      for (std::size_t j = 0; j < d; ++j)
+        D(Eigen::Index(i), Eigen::Index(j)) = x[j] - mean_[j];
+      data.next();
+    }
+    T.selfadjointView<Eigen::Lower>().rankUpdate(D);
+  }
   T /= double(n);
 
   Eigen::VectorXd evals;
@@ -208,13 +304,33 @@ void kesp_eigen_model_builder::decompose_small_sample(ozb_data_wrapper<vnl_vecto
   // Column j of E is D' u_j, scaled to unit length.
   evecs_.set_size(d, unsigned(m));
   Eigen::Map<RowMat> E(evecs_.data_block(), ed, m);
-  E.noalias() = D.transpose() * U.leftCols(m);
+  if (streamed)
+    streamed_modes(E, U.leftCols(m), n, d, blocks, buffer, fill);
+  else
+    E.noalias() = D.transpose() * U.leftCols(m);
   for (Eigen::Index j = 0; j < m; ++j)
   {
     const double len = E.col(j).norm();
     if (len > 0.0)
       E.col(j) /= len;
   }
+}
+
+std::size_t kesp_eigen_model_builder::fill_columns(ozb_data_wrapper<vnl_vector<double>>& data, unsigned n,
+                                                   std::size_t d, std::size_t first, std::size_t width,
+                                                   std::size_t stride, std::vector<double>& buffer) const
+{
+  buffer.resize(std::size_t(n) * stride);
+  data.reset();
+  for (unsigned i = 0; i < n; ++i)
+  {
+    const vnl_vector<double>& x = checked_sample(data, i, d, build_name);
+    double* row = &buffer[std::size_t(i) * stride];
+    for (std::size_t j = 0; j < width; ++j)
+      row[j] = x[first + j] - mean_[first + j];
+    data.next();
+  }
+  return width;
 }
 
 void kesp_eigen_model_builder::build_model(kesp_vector_model& model, const vnl_vector<double>* supplied_mean,

@@ -4,8 +4,10 @@
 // \file
 // \brief Builds principal-mode models: the leading eigenvectors of the sample covariance.
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include <vnl/vnl_matrix.h>
 #include <vnl/vnl_vector.h>
@@ -20,7 +22,10 @@ class xulp_builder_base;
 //
 // With no more samples than dimensions (and no extra covariance) it never forms the d x d
 // covariance: it decomposes the n x n matrix of the samples' inner products and maps its
-// eigenvectors back, so that long texture vectors build in memory proportional to n x d.
+// eigenvectors back. When a copy of the data would exceed copy_limit() it does not copy them
+// whole but walks them once per block of columns, copying only that block of every sample (the
+// results are the same, bit for bit), so that long texture vectors build in about an eighth more
+// memory than the data take where they are held.
 class kesp_eigen_model_builder : public kesp_vector_model_builder
 {
   vnl_matrix<double> extra_covar_;
@@ -39,6 +44,13 @@ class kesp_eigen_model_builder : public kesp_vector_model_builder
                    ozb_data_wrapper<vnl_vector<double>>& data);
   void decompose_full(ozb_data_wrapper<vnl_vector<double>>& data, unsigned n, std::size_t d);
   void decompose_small_sample(ozb_data_wrapper<vnl_vector<double>>& data, unsigned n, std::size_t d);
+  //: Columns first to first+width-1 of every sample less the mean, one row of the given stride per
+  // sample, into buffer; gives width.
+  std::size_t fill_columns(ozb_data_wrapper<vnl_vector<double>>& data, unsigned n, std::size_t d,
+                           std::size_t first, std::size_t width, std::size_t stride,
+                           std::vector<double>& buffer) const;
+
+  std::size_t copy_limit_ = std::size_t(64) << 20;
 
  public:
   //: Density builder a default xulp_axis_gaussian_builder, limiter a default kesp_box_limits.
@@ -63,6 +75,12 @@ class kesp_eigen_model_builder : public kesp_vector_model_builder
   // "kesp_eigen_model_builder::setExtraCovar(S) S Not square!" and "S is r x c", and aborts.
   void setExtraCovar(const vnl_matrix<double>& S);
   const vnl_matrix<double>& extra_covar() const { return extra_covar_; }
+
+  //: The largest copy of the training data, in bytes, that the route for fewer samples than
+  // dimensions makes whole (64 MiB unless set); larger data are streamed in passes over about an
+  // eighth of their columns each. Not stored in the record.
+  void set_copy_limit(std::size_t bytes) { copy_limit_ = bytes; }
+  std::size_t copy_limit() const { return copy_limit_; }
 
   //: A new kesp_eigen_model whose density is an empty density of the density builder's kind.
   kesp_vector_model* new_model() const override;

@@ -1,6 +1,7 @@
-// The program on a freshly generated example set: every example is processed, the shape
-// parameters it writes reconstruct shapes close to the given points, and the three files of an
-// example agree with one another through the model.
+// The program on a freshly generated example set and the model the appearance builder makes from
+// it (one or two levels, grey or colour): every example is processed, the shape parameters it
+// writes reconstruct shapes close to the given points, the three files of an example agree with
+// one another through the model, and the model's level 0 was built from full-resolution textures.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -14,14 +15,21 @@
 
 #include <vnl/vnl_vector.h>
 
+#include <fenk_image_pyramid.h>
+#include <fenk_image_pyramid_builder.h>
 #include <trov_aligner.h>
 #include <trov_points_2d.h>
 #include <trov_points_io_2d.h>
 #include <trov_shape_model.h>
+#include <trov_shape_model_data.h>
 #include <trov_shape_model_instance.h>
+#include <trov_sm_data_wrapper_2d.h>
 #include <zelk_app_model.h>
 #include <zelk_app_model_instance.h>
+#include <fenk_image_2d_of.h>
 #include <zelk_mr_app_model.h>
+#include <zelk_region_sampler.h>
+#include <zelk_region_to_sample.h>
 
 #include <orvane_example_set.h>
 #include <orvane_tool.h>
@@ -67,15 +75,30 @@ double max_relative_difference(const vnl_vector<double>& a, const vnl_vector<dou
 }
 } // namespace
 
-TEST(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_shapes)
+//: A model built by the appearance builder from a generated set of one or two levels, grey or
+// colour, written to its file and read back by the program.
+struct built_set
+{
+  int n_levels;
+  bool colour;
+};
+
+class orvane_reconstruction : public testing::TestWithParam<built_set>
+{
+};
+
+TEST_P(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_shapes)
 {
   register_loaders();
-  const std::string dir = scratch_dir("generated");
+  const built_set param = GetParam();
+  const std::string dir =
+      scratch_dir("generated_" + std::to_string(param.n_levels) + (param.colour ? "_colour" : "_grey"));
   orvane_example_set_options options;
   options.dir = dir;
   options.n_examples = 24;
   options.seed = 11;
-  options.model.n_levels = 2;
+  options.colour = param.colour;
+  options.model.n_levels = param.n_levels;
   ASSERT_TRUE(orvane_write_example_set(options));
   std::filesystem::create_directories(dir + "/out");
 
@@ -85,12 +108,23 @@ TEST(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_
 
   zelk_mr_app_model model;
   ASSERT_TRUE(model.read_from_file(dir + "/models/face.qmd"));
+  ASSERT_EQ(model.max_level(), param.n_levels - 1);
   const zelk_app_model& level = model.level(0);
+  EXPECT_EQ(level.texture_model().region().sampler()->n_default_planes(), param.colour ? 3u : 1u);
   const trov_shape_model& shape_model = level.shapeModel();
   zelk_app_model_instance app(level);
-  trov_points_io_2d points_io;
+
+  // The examples as the program reads them.
+  trov_shape_model_data data;
+  ASSERT_TRUE(data.load(dir + "/set.tsf"));
+  data.set_image_dir(dir + "/images/");
+  data.set_points_dir(dir + "/points/");
+  trov_sm_data_wrapper_2d examples;
+  examples.set(data, -1, 0);
+  std::unique_ptr<fenk_image_pyramid> pyramid(model.imagePyrBuilder().new_image_pyramid());
+
   double worst = 0.0;
-  for (unsigned k = 0; k < options.n_examples; ++k)
+  for (unsigned k = 0; k < options.n_examples; ++k, examples.next())
   {
     const std::string base = dir + "/out/" + orvane_example_points_name(k).substr(0, 8);
     const vnl_vector<double> b_s = read_vector(base + ".b_shape");
@@ -99,8 +133,7 @@ TEST(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_
     ASSERT_EQ(int(b_s.size()), shape_model.n_params()) << k;
     ASSERT_EQ(int(b_t.size()), level.texture_model().n_params()) << k;
     ASSERT_EQ(int(c.size()), level.n_params()) << k;
-    ASSERT_TRUE(points_io.loadPoints(dir + "/points/" + orvane_example_points_name(k)));
-    const trov_points& target = points_io.points();
+    const trov_points& target = examples.points();
 
     // The shapes are drawn from a smooth family, about 100 pixels high: the model, limited to
     // the plausible region and passed through the combined model, keeps within a pixel or two.
@@ -113,11 +146,25 @@ TEST(orvane_reconstruction, parameters_of_a_generated_set_reconstruct_the_given_
     app.set_params(c);
     EXPECT_LT(max_relative_difference(app.shape_instance().params(), b_s), 1e-4) << k;
     EXPECT_LT(max_relative_difference(app.texture_instance().params(), b_t), 1e-4) << k;
+
+    // The textures of level 0, which the program samples on the full image, were collected there.
+    trov_shape_model_instance fitted(shape_model);
+    fitted.fitToPoints(target, 5);
+    model.imagePyrBuilder().build(*pyramid, examples.image());
+    EXPECT_EQ(level.texture_model().image_level(fitted.points(), *pyramid), 0) << k;
   }
   std::cout << "Largest root-mean-square point error: " << worst << " pixels\n";
 
   // The mean shape itself is far from the given points: the parameters carry the shape.
+  trov_points_io_2d points_io;
   const double e0 = shape_error(shape_model, vnl_vector<double>(shape_model.n_params(), 0.0),
                                 (points_io.loadPoints(dir + "/points/face_001.pts"), points_io.points()));
   EXPECT_GT(e0, 2.0 * worst);
 }
+
+INSTANTIATE_TEST_SUITE_P(built, orvane_reconstruction,
+                         testing::Values(built_set{1, false}, built_set{2, false}, built_set{1, true},
+                                         built_set{2, true}),
+                         [](const testing::TestParamInfo<built_set>& i) {
+                           return std::to_string(i.param.n_levels) + "_levels_" + (i.param.colour ? "colour" : "grey");
+                         });

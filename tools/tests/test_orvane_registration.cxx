@@ -1,5 +1,6 @@
 // The prototypes the program registers before it reads a model, and a stream that names a
 // sampler by its older class name.
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@
 #include <zelk_region_sampler.h>
 #include <zelk_region_to_sample.h>
 #include <zelk_triangle_sampler.h>
+
+#include <fenk_gaussian_pyramid_builder_2d.h>
+#include <kesp_eigen_model_builder.h>
+#include <lirn_tri_vertices.h>
+#include <ozb_data_collector_base.h>
+#include <ozb_memory_data_collector.h>
+#include <trov_align_linear_1d.h>
+#include <trov_align_similar_2d.h>
+#include <trov_mram_builder_base.h>
+#include <trov_points_2d.h>
+#include <trov_shape_model_builder.h>
+#include <zelk_app_model_builder.h>
+#include <zelk_calc_shape_weights.h>
+#include <zelk_calc_shape_weights2.h>
+#include <zelk_mr_app_model_builder.h>
+#include <zelk_texture_model_builder.h>
+#include <zelk_triangles_to_sample.h>
 
 #include <orvane_tool.h>
 
@@ -78,6 +96,48 @@ TEST(orvane_registration, prototypes_in_the_order_of_registration)
   EXPECT_EQ(prototype_names<kesp_params_limiter>(),
             (names{"kesp_box_limits", "kesp_prob_limits", "kesp_ellipsoid_limits", "kesp_no_limits"}));
   EXPECT_EQ(prototype_names<kesp_vector_model>(), (names{"kesp_eigen_model", "kesp_compressed_vector_model"}));
+  EXPECT_EQ(prototype_names<trov_mram_builder_base>(),
+            (names{"trov_mr_shape_model_builder", "zelk_mr_app_model_builder"}));
+  EXPECT_EQ(prototype_names<zelk_calc_shape_weights>(), (names{"zelk_calc_shape_weights1", "zelk_calc_shape_weights2"}));
+  EXPECT_EQ(prototype_names<ozb_data_collector_base>(), (names{"ozb_memory_data_collector"}));
+}
+
+TEST(orvane_registration, a_configured_appearance_builder_reads_back_through_the_registration)
+{
+  register_loaders();
+  const ozb_memory_data_collector collector;
+  zelk_texture_model_builder texture_builder;
+  zelk_triangles_to_sample region;
+  region.set_sampler(zelk_triangle_sampler<vxl_byte>());
+  trov_points_2d points;
+  points.set_vgl_points({vgl_point_2d<double>(0, 0), vgl_point_2d<double>(10, 0), vgl_point_2d<double>(0, 10)});
+  region.set_triangles({lirn_tri_vertices(0, 1, 2)});
+  region.setControlPts(points);
+  texture_builder.set(kesp_eigen_model_builder(), trov_align_linear_1d(), region, collector);
+  zelk_app_model_builder level_builder;
+  level_builder.set(texture_builder, collector, kesp_eigen_model_builder(), zelk_calc_shape_weights2());
+  zelk_mr_app_model_builder builder;
+  builder.set_with_n_levels(trov_shape_model_builder(kesp_eigen_model_builder(), trov_align_similar_2d()),
+                            level_builder, 2, 0.5, 1000, fenk_gaussian_pyramid_builder_2d<vxl_byte>(), false);
+
+  std::ostringstream oss;
+  {
+    vsl_b_ostream bos(&oss);
+    vsl_b_write(bos, static_cast<const trov_mram_builder_base*>(&builder));
+  }
+  std::istringstream iss(oss.str());
+  vsl_b_istream bis(&iss);
+  trov_mram_builder_base* back = nullptr;
+  vsl_b_read(bis, back);
+  std::unique_ptr<trov_mram_builder_base> owned(back);
+  ASSERT_TRUE(!!bis);
+  ASSERT_NE(back, nullptr);
+  std::ostringstream again;
+  {
+    vsl_b_ostream bos(&again);
+    vsl_b_write(bos, static_cast<const trov_mram_builder_base*>(back));
+  }
+  EXPECT_TRUE(again.str() == oss.str());
 }
 
 TEST(orvane_registration, a_sampler_stored_under_its_older_name_reads_as_that_class)

@@ -19,6 +19,7 @@
 #include <xulp_axis_gaussian_builder.h>
 
 #include "kesp_model_test_util.h"
+#include "kesp_test_io.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -376,4 +377,82 @@ TEST(kesp_eigen_model_builder, settings_summary_and_copies)
   std::unique_ptr<kesp_vector_model> model(copy->new_model());
   EXPECT_EQ(model->is_a(), "kesp_eigen_model");
   EXPECT_EQ(model->pdf()->is_a(), "xulp_axis_gaussian");
+}
+
+namespace
+{
+//: An array wrapper that counts the walks over its vectors.
+class counting_wrapper : public wrapper
+{
+ public:
+  explicit counting_wrapper(const std::vector<vnl_vector<double>>& data) : wrapper(data) {}
+  void reset() override
+  {
+    ++resets;
+    wrapper::reset();
+  }
+  int resets = 0;
+};
+
+//: A few strong directions and a little noise everywhere, as textures have.
+std::vector<vnl_vector<double>> textures(unsigned n, unsigned d)
+{
+  std::vector<vnl_vector<double>> dirs;
+  for (unsigned k = 0; k < 4; ++k)
+    dirs.push_back(kesp_random_vector(d, 900 + k));
+  std::vector<vnl_vector<double>> data;
+  for (unsigned s = 0; s < n; ++s)
+  {
+    const vnl_vector<double> w = kesp_random_vector(4, 2000 + s, 10.0);
+    vnl_vector<double> x = kesp_random_vector(d, 3000 + s, 0.1);
+    for (unsigned k = 0; k < 4; ++k)
+      x += w[k] * dirs[k];
+    data.push_back(x);
+  }
+  return data;
+}
+} // namespace
+
+TEST(kesp_eigen_model_builder, streamed_data_build_the_same_model_bit_for_bit)
+{
+  struct row
+  {
+    unsigned n, d;
+    int max_modes;
+    double prop;
+    std::size_t limit; // bytes copied at most
+  };
+  const row rows[] = {
+      {5, 13000, 9999, 1.0, 1},             // passes of whole depth blocks, 4000 columns and more
+      {37, 9100, 9999, 0.98, 1},
+      {37, 9100, 1, 0.98, 1},               // one mode: a matrix-vector product per pass
+      {130, 9500, 9999, 0.999, 1},
+      {130, 9500, 1, 0.999, 1},
+      {12, 3000, 9999, 1.0, 1},             // passes of one depth block, a short last one joined to them
+      {12, 3000, 1, 1.0, 1},
+      {300, 40001, 9999, 0.999, 300 * 8 * 5000}, // passes of about an eighth of the columns
+  };
+  for (const row& r : rows)
+  {
+    const std::vector<vnl_vector<double>> data = textures(r.n, r.d);
+    kesp_eigen_model_builder whole;
+    whole.set_mode_choice(0, r.max_modes, r.prop);
+    kesp_eigen_model_builder streamed(whole);
+    whole.set_copy_limit(std::size_t(-1));
+    streamed.set_copy_limit(r.limit);
+    EXPECT_EQ(streamed.copy_limit(), r.limit);
+
+    kesp_eigen_model a, b;
+    counting_wrapper wa(data), wb(data);
+    whole.build(a, wa);
+    streamed.build(b, wb);
+    // It streamed: at least two passes for the inner products and two for the modes.
+    EXPECT_GE(wb.resets, wa.resets + 3) << r.n << " x " << r.d;
+    ASSERT_GT(a.n_modes(), 0u);
+    EXPECT_TRUE(whole.evals() == streamed.evals()) << r.n << " x " << r.d;
+    EXPECT_TRUE(whole.evecs() == streamed.evecs()) << r.n << " x " << r.d << ", " << a.n_modes() << " modes";
+    const std::string ra = kesp_record_bytes([&](vsl_b_ostream& bfs) { a.b_write(bfs); });
+    const std::string rb = kesp_record_bytes([&](vsl_b_ostream& bfs) { b.b_write(bfs); });
+    EXPECT_TRUE(ra == rb) << r.n << " x " << r.d;
+  }
 }

@@ -22,6 +22,7 @@
 #include <kesp_no_limits.h>
 #include <kesp_prob_limits.h>
 #include <ozb_data_array_wrapper.h>
+#include <ozb_data_collector_base.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.h>
 #include <xulp_axis_gaussian.h>
@@ -443,6 +444,7 @@ TEST(kesp_model_records, registration_adds_one_prototype_of_each_class_in_order)
   const std::size_t n_b = vsl_binary_loader<kesp_vector_model_builder>::instance().object().size();
   const std::size_t n_c = vsl_binary_loader<kesp_vector_model_cache>::instance().object().size();
   const std::size_t n_pb = vsl_binary_loader<xulp_builder_base>::instance().object().size();
+  const std::size_t n_dc = vsl_binary_loader<ozb_data_collector_base>::instance().object().size();
   kesp_add_all_loaders();
 
   auto tail = [](const auto& objects, std::size_t from) {
@@ -462,6 +464,8 @@ TEST(kesp_model_records, registration_adds_one_prototype_of_each_class_in_order)
             (names{"kesp_eigen_model_cache", "kesp_compressed_vector_model_cache"}));
   EXPECT_EQ(tail(vsl_binary_loader<xulp_builder_base>::instance().object(), n_pb),
             (names{"xulp_axis_gaussian_builder"}));
+  EXPECT_EQ(tail(vsl_binary_loader<ozb_data_collector_base>::instance().object(), n_dc),
+            (names{"ozb_memory_data_collector"}));
 
   // Registered twice, loading still works (the first prototype is taken).
   const kesp_eigen_model model = small_eigen_model();

@@ -1,0 +1,462 @@
+// The multi-resolution appearance builder: what a build makes, how it sizes the regions, which
+// examples it leaves out, how it fails, and its record.
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <vsl/vsl_binary_io.h>
+
+#include <fenk_gaussian_pyramid_builder_2d.h>
+#include <fenk_image_pyramid.h>
+#include <kesp_eigen_model_builder.h>
+#include <kesp_vector_model.h>
+#include <ozb_data_collector.h>
+#include <trov_align_similar_2d.h>
+#include <trov_mr_shape_model.h>
+#include <trov_mr_shape_model_builder.h>
+#include <trov_shape_model.h>
+#include <trov_shape_model_builder.h>
+#include <trov_shape_model_instance.h>
+
+#include "zelk_app_model_instance.h"
+#include "zelk_app_model_level_changer.h"
+#include "zelk_builder_fixture.h"
+#include "zelk_calc_shape_weights1.h"
+#include "zelk_mr_app_model.h"
+#include "zelk_mr_app_model_builder.h"
+#include "zelk_region_sampler.h"
+#include "zelk_test_util.h"
+#include "zelk_texture_model.h"
+
+namespace
+{
+template <class T>
+std::string record_of(const T& obj)
+{
+  return zelk_record_bytes([&](vsl_b_ostream& bos) { obj.b_write(bos); });
+}
+
+unsigned n_recorded(zelk_app_model_builder& b)
+{
+  return b.texture_builder().collector().data_wrapper().size();
+}
+
+unsigned n_shapes_recorded(zelk_app_model_builder& b)
+{
+  return b.shapeCollector().data_wrapper().size();
+}
+
+struct captured
+{
+  std::string out, err;
+};
+
+template <class F>
+captured capture(F f)
+{
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  f();
+  captured c;
+  c.err = testing::internal::GetCapturedStderr();
+  c.out = testing::internal::GetCapturedStdout();
+  return c;
+}
+} // namespace
+
+TEST(zelk_mr_app_model_builder, builds_a_model_that_fits_its_own_examples)
+{
+  zelk_test_register_builder_loaders();
+  for (const int n_levels : {1, 2})
+  {
+    zelk_test_examples set = zelk_test_training_set(30);
+    zelk_mr_app_model_builder builder = zelk_test_mr_builder(n_levels, 300);
+    zelk_mr_app_model model;
+    model.set_name("kept");
+    captured c = capture([&] { EXPECT_TRUE(builder.build(model, set)); });
+    EXPECT_EQ(c.err, "");
+    const std::string levels = std::to_string(n_levels);
+    EXPECT_EQ(c.out, "Adding 30 samples\n10 20 30 \nBuilding " + levels + " model levels\n" +
+                         (n_levels == 1 ? "1 \n" : "1 2 \n") + "Computing Residuals for 30 samples.\n10 20 30 \n");
+
+    ASSERT_EQ(model.max_level(), n_levels - 1);
+    EXPECT_EQ(model.name(), "kept");
+    EXPECT_TRUE(model.shape_model().single_model());
+    EXPECT_EQ(model.levelChanger().is_a(), "zelk_app_model_level_changer");
+    for (int L = 0; L < n_levels; ++L)
+    {
+      const zelk_app_model& level = model.level(L);
+      // Every level refers to the model's own shape model, and so do the level builders.
+      EXPECT_EQ(&level.shapeModel(), &model.shape_model().shapeModel(0));
+      EXPECT_EQ(&builder.level_builders()[std::size_t(L)].shapeModel(), &model.shape_model().shapeModel(0));
+      EXPECT_GT(level.n_params(), 0);
+      EXPECT_GT(level.texture_model().n_params(), 0);
+      const unsigned n_samples = level.texture_model().region().n_pixels();
+      EXPECT_EQ(level.texture_res_var().size(), n_samples);
+      // Level L's region is level 0's scaled by 0.5^L, so it has about 300/4^L samples.
+      EXPECT_NEAR(double(n_samples), 300.0 / std::pow(4.0, L), 0.1 * 300.0 / std::pow(4.0, L)) << L;
+      EXPECT_EQ(n_recorded(builder.level_builders()[std::size_t(L)]), 30u);
+    }
+
+    // Fitted to its own examples at level 0, the model reconstructs their shapes closely.
+    zelk_app_model_instance inst(model.level(0));
+    for (int j = 0; j < 30; j += 7)
+    {
+      set.set_index(j);
+      inst.fit(set.image(), set.points());
+      const double d = (inst.points().vector() - set.points().vector()).rms();
+      EXPECT_LT(d, 1.0) << j;
+    }
+  }
+}
+
+TEST(zelk_mr_app_model_builder, a_model_written_and_read_back_is_the_model_built)
+{
+  zelk_test_register_builder_loaders();
+  zelk_test_examples set = zelk_test_training_set(12);
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(2, 200);
+  zelk_mr_app_model model;
+  capture([&] { ASSERT_TRUE(builder.build(model, set)); });
+  const std::string bytes = record_of(model);
+  zelk_mr_app_model back;
+  std::istringstream iss(zelk_stream_with(bytes));
+  vsl_b_istream bis(&iss);
+  back.b_read(bis);
+  ASSERT_TRUE(!!bis);
+  EXPECT_TRUE(record_of(back) == bytes);
+}
+
+TEST(zelk_mr_app_model_builder, colour_examples_with_a_three_plane_sampler_build_a_colour_model)
+{
+  zelk_test_register_builder_loaders();
+  zelk_test_examples set = zelk_test_training_set(12, 3);
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200, 3);
+  zelk_mr_app_model model;
+  captured c = capture([&] { EXPECT_TRUE(builder.build(model, set)); });
+  EXPECT_EQ(c.err, "");
+  const zelk_app_model& level = model.level(0);
+  const unsigned n_samples = level.texture_model().region().n_pixels();
+  EXPECT_EQ(level.texture_model().shape_model().n_points(), int(3 * n_samples));
+  EXPECT_EQ(level.texture_model().region().sampler()->n_default_planes(), 3u);
+}
+
+TEST(zelk_mr_app_model_builder, unusable_examples_leave_every_collector_together)
+{
+  zelk_test_register_builder_loaders();
+  zelk_test_examples set = zelk_test_training_set(12);
+  set.examples[2].image = fenk_image_2d_of<vxl_byte>();                   // no image
+  set.examples[5].image.image().set_size(64, 64, 3);                      // three planes
+  set.examples[7].image.image()(0, 0) = 255;                              // sampling throws
+  set.examples[9].points = trov_points_2d();                              // no points
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(2, 200);
+  builder.level_builders()[1].texture_builder().region().set_sampler(zelk_test_throwing_sampler());
+  zelk_mr_app_model model;
+  captured c = capture([&] { EXPECT_TRUE(builder.build(model, set)); });
+  for (const char* name : {"e2.pts left out: no image", "e5.pts left out: a 3-plane image, the model samples 1-plane",
+                           "e7.pts left out: zelk_test_throwing_sampler: marked image"})
+    EXPECT_NE(c.err.find(std::string("zelk_mr_app_model_builder::build() Example ") + name), std::string::npos)
+        << name << "\n" << c.err;
+  // The shape builder names the example without points.
+  EXPECT_NE(c.err.find("e9.pts has no points"), std::string::npos) << c.err;
+  for (zelk_app_model_builder& b : builder.level_builders())
+  {
+    EXPECT_EQ(n_recorded(b), 8u);
+    EXPECT_EQ(n_shapes_recorded(b), 8u);
+  }
+  EXPECT_EQ(c.out.find("Adding 12 samples\n10 \nBuilding 2 model levels\n"), 0u) << c.out;
+}
+
+TEST(zelk_mr_app_model_builder, fewer_than_two_usable_examples_leave_the_model_as_it_was)
+{
+  zelk_test_register_builder_loaders();
+  zelk_test_examples set = zelk_test_training_set(3);
+  set.examples[0].image = fenk_image_2d_of<vxl_byte>();
+  set.examples[1].image = fenk_image_2d_of<vxl_byte>();
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200);
+
+  zelk_mr_app_model model;
+  model.set_name("before");
+  const std::string before = record_of(model);
+  captured c = capture([&] { EXPECT_FALSE(builder.build(model, set)); });
+  EXPECT_NE(c.err.find("zelk_mr_app_model_builder::build() 1 usable examples; at least 2 are needed; no model "
+                       "built."),
+            std::string::npos)
+      << c.err;
+  EXPECT_TRUE(record_of(model) == before);
+  // The level builders do not keep the shape model of the model that was not kept.
+  EXPECT_DEATH(builder.level_builders()[0].shapeModel(), "zelk_app_model_builder::shapeModel\\(\\) No model defined.");
+}
+
+TEST(zelk_mr_app_model_builder, a_builder_that_cannot_build_says_so_before_reading_any_example)
+{
+  zelk_test_register_builder_loaders();
+  struct problem
+  {
+    const char* what;
+    std::function<void(zelk_mr_app_model_builder&)> make;
+  };
+  // A level builder read from a record that holds no weight calculator.
+  zelk_app_model_builder no_weights;
+  {
+    const std::string weights = zelk_string_bytes("zelk_calc_shape_weights1") + zelk_bytes({0x81}) + zelk_double_bytes(1.0);
+    std::string bytes = record_of(zelk_test_level_builder());
+    const std::size_t at = bytes.find(weights);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, weights.size(), zelk_string_bytes("VSL_NULL_PTR"));
+    std::istringstream iss(zelk_stream_with(bytes));
+    vsl_b_istream bis(&iss);
+    no_weights.b_read(bis);
+    ASSERT_TRUE(!!bis);
+    ASSERT_EQ(no_weights.weights(), nullptr);
+  }
+  const problem problems[] = {
+      {"No image-pyramid builder", [](zelk_mr_app_model_builder& b) { b = zelk_mr_app_model_builder(); }},
+      {"The pixel count is 0, not above 0",
+       [](zelk_mr_app_model_builder& b) { b = zelk_test_mr_builder(1, 0); }},
+      {"The scale step is -0.500000, not above 0",
+       [](zelk_mr_app_model_builder& b) {
+         b.set_with_n_levels(trov_shape_model_builder(kesp_eigen_model_builder(), trov_align_similar_2d()),
+                             zelk_test_level_builder(), 2, -0.5, 100, fenk_gaussian_pyramid_builder_2d<vxl_byte>(),
+                             false);
+       }},
+      {"The builder of level 0: it has no weight calculator",
+       [&](zelk_mr_app_model_builder& b) { b.level_builders()[0] = no_weights; }},
+      {"The builder of level 0: its texture region has no sample positions",
+       [](zelk_mr_app_model_builder& b) {
+         trov_points_2d tiny;
+         tiny.set_vgl_points({vgl_point_2d<double>(0.3, 0.3), vgl_point_2d<double>(0.4, 0.3),
+                              vgl_point_2d<double>(0.4, 0.4), vgl_point_2d<double>(0.3, 0.4),
+                              vgl_point_2d<double>(0.35, 0.35)});
+         b.level_builders()[0].texture_builder().region().setControlPts(tiny);
+       }},
+  };
+  for (const problem& p : problems)
+  {
+    zelk_test_examples set = zelk_test_training_set(4);
+    zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200);
+    p.make(builder);
+    zelk_mr_app_model model;
+    const std::string before = record_of(model);
+    captured c = capture([&] { EXPECT_FALSE(builder.build(model, set)) << p.what; });
+    EXPECT_EQ(c.err.find(std::string("zelk_mr_app_model_builder::build() ") + p.what), 0u) << c.err;
+    EXPECT_TRUE(set.log.empty()) << p.what;
+    EXPECT_TRUE(record_of(model) == before) << p.what;
+  }
+
+  // A point to weight beyond the shapes' points is refused once the shapes are known, before any
+  // image is read.
+  zelk_test_examples set = zelk_test_training_set(4);
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200);
+  builder.level_builders()[0].set_points_to_weight({1, 5});
+  zelk_mr_app_model model;
+  captured c = capture([&] { EXPECT_FALSE(builder.build(model, set)); });
+  EXPECT_NE(c.err.find("zelk_mr_app_model_builder::build() The builder of level 0: point 5 is to be weighted, the "
+                       "shapes have 5 points; no model built."),
+            std::string::npos)
+      << c.err;
+  EXPECT_FALSE(set.images_read());
+}
+
+TEST(zelk_mr_app_model_builder, one_model_for_all_levels_sizes_level_zero_and_halves_each_level_above)
+{
+  zelk_test_register_builder_loaders();
+  zelk_test_examples set = zelk_test_training_set(8);
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(3, 2000);
+  trov_mr_shape_model shapes;
+  trov_mr_shape_model_builder shape_builder(builder.shape_builder());
+  ASSERT_TRUE(shape_builder.build(shapes, set));
+  ASSERT_TRUE(builder.set_level_regions(shapes, 2000, 0.5));
+
+  trov_shape_model_instance mean(shapes.shapeModel(0));
+  mean.reset();
+  const zelk_region_to_sample& R0 = builder.level_builders()[0].texture_builder().region();
+  EXPECT_NEAR(double(R0.n_pixels()), 2000.0, 40.0);
+  // Level 0 holds the mean shape scaled about the origin.
+  const double f = R0.controlPts().vector()[0] / mean.points().vector()[0];
+  EXPECT_LT((R0.controlPts().vector() - f * mean.points().vector()).inf_norm(), 1e-9);
+  for (int L = 1; L < 3; ++L)
+  {
+    const trov_points& p = builder.level_builders()[std::size_t(L)].texture_builder().region().controlPts();
+    EXPECT_LT((p.vector() - std::pow(0.5, L) * R0.controlPts().vector()).inf_norm(), 1e-9) << L;
+    EXPECT_EQ(&builder.level_builders()[std::size_t(L)].shapeModel(), &shapes.shapeModel(0));
+  }
+}
+
+TEST(zelk_mr_app_model_builder, one_model_per_level_sizes_every_level_to_its_own_target)
+{
+  zelk_test_register_builder_loaders();
+  zelk_test_examples set = zelk_test_training_set(8);
+  zelk_mr_app_model_builder builder;
+  builder.set(trov_shape_model_builder(kesp_eigen_model_builder(), trov_align_similar_2d()), zelk_test_level_builder(),
+              0.5, 2000, zelk_test_three_levels_builder(), fenk_gaussian_pyramid_builder_2d<vxl_byte>(), false);
+  ASSERT_EQ(builder.level_builders().size(), 3u);
+  trov_mr_shape_model shapes;
+  trov_mr_shape_model_builder shape_builder(builder.shape_builder());
+  ASSERT_TRUE(shape_builder.build(shapes, set));
+  ASSERT_FALSE(shapes.single_model());
+  ASSERT_TRUE(builder.set_level_regions(shapes, 2000, 0.5));
+  const double targets[] = {2000, 500, 125};
+  for (int L = 0; L < 3; ++L)
+  {
+    const zelk_app_model_builder& b = builder.level_builders()[std::size_t(L)];
+    EXPECT_NEAR(double(b.texture_builder().region().n_pixels()), targets[L], 0.06 * targets[L]) << L;
+    EXPECT_EQ(&b.shapeModel(), &shapes.shapeModel(L));
+  }
+
+  // And the whole build links the appearance level changer to the shape model's.
+  zelk_mr_app_model model;
+  builder = zelk_mr_app_model_builder();
+  builder.set(trov_shape_model_builder(kesp_eigen_model_builder(), trov_align_similar_2d()), zelk_test_level_builder(),
+              0.5, 200, zelk_test_three_levels_builder(), fenk_gaussian_pyramid_builder_2d<vxl_byte>(), false);
+  set = zelk_test_training_set(12);
+  capture([&] { ASSERT_TRUE(builder.build(model, set)); });
+  EXPECT_EQ(model.max_level(), 2);
+  for (int L = 0; L < 3; ++L)
+    EXPECT_EQ(&model.level(L).shapeModel(), &model.shape_model().shapeModel(L));
+  const auto& changer = dynamic_cast<const zelk_app_model_level_changer&>(model.levelChanger());
+  EXPECT_EQ(changer.shape_level_changer(), &model.shape_model().levelChanger());
+}
+
+TEST(zelk_mr_app_model_builder, defined_control_points_replace_the_mean_shape)
+{
+  zelk_test_register_builder_loaders();
+  zelk_test_examples set = zelk_test_training_set(8);
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(2, 300);
+  const trov_points& defined = set.examples[3].points;
+  builder.set_defined_control_points(defined);
+  zelk_mr_app_model_builder copy(builder);
+  ASSERT_NE(copy.defined_control_points(), builder.defined_control_points());
+  EXPECT_EQ(copy.defined_control_points()->vector(), defined.vector());
+
+  trov_mr_shape_model shapes;
+  trov_mr_shape_model_builder shape_builder(builder.shape_builder());
+  ASSERT_TRUE(shape_builder.build(shapes, set));
+  captured c = capture([&] { EXPECT_TRUE(builder.set_level_regions(shapes, 300, 0.5)); });
+  EXPECT_EQ(c.out, "Using defined control points, rather than mean shape\n");
+  const trov_points& p0 = builder.level_builders()[0].texture_builder().region().controlPts();
+  const double f = p0.vector()[0] / defined.vector()[0];
+  EXPECT_LT((p0.vector() - f * defined.vector()).inf_norm(), 1e-9);
+
+  // One point fewer: the build stops once the shape model is built, before the adding pass.
+  trov_points_2d fewer;
+  std::vector<vgl_point_2d<double>> pts;
+  static_cast<const trov_points_2d&>(defined).get_vgl_points(pts);
+  pts.pop_back();
+  fewer.set_vgl_points(pts);
+  builder.set_defined_control_points(fewer);
+  zelk_mr_app_model model;
+  c = capture([&] { EXPECT_FALSE(builder.build(model, set)); });
+  EXPECT_NE(c.err.find("zelk_mr_app_model_builder::setControlPoints() Wrong number of control points.\n"),
+            std::string::npos)
+      << c.err;
+  EXPECT_EQ(c.out.find("Adding"), std::string::npos);
+  EXPECT_FALSE(set.images_read());
+  EXPECT_EQ(model.max_level(), -1);
+}
+
+TEST(zelk_mr_app_model_builder, residual_variances)
+{
+  zelk_test_register_builder_loaders();
+  zelk_test_examples set = zelk_test_training_set(10);
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200);
+  builder.set_compute_residuals(false);
+  zelk_mr_app_model model;
+  captured c = capture([&] { ASSERT_TRUE(builder.build(model, set)); });
+  EXPECT_EQ(c.out.find("Computing Residuals"), std::string::npos);
+  // Without its own variances the level gives those of its texture model.
+  EXPECT_EQ(model.level(0).texture_res_var(), model.level(0).texture_model().shape_model().model().res_var());
+
+  // One example: every variance 1.0.
+  zelk_test_examples one;
+  one.examples.push_back(set.examples[0]);
+  c = capture([&] { builder.compute_residuals(model, one); });
+  EXPECT_EQ(c.out, "Computing Residuals for 1 samples.\n\n");
+  const vnl_vector<double>& v = model.level(0).texture_res_var();
+  ASSERT_EQ(v.size(), model.level(0).texture_model().region().n_pixels());
+  EXPECT_EQ(v.min_value(), 1.0);
+  EXPECT_EQ(v.max_value(), 1.0);
+
+  // Several: the mean square of the residuals (divisor n-1), small for examples the model fits.
+  c = capture([&] { builder.compute_residuals(model, set); });
+  EXPECT_GT(model.level(0).texture_res_var().max_value(), 0.0);
+  EXPECT_LT(model.level(0).texture_res_var().mean(), 100.0);
+}
+
+TEST(zelk_mr_app_model_builder, record_by_hand_round_trip_and_refusals)
+{
+  zelk_test_register_builder_loaders();
+  // A default builder: version 2, two null pointers, the shape builder's record (version 1, an
+  // empty level list, levels 0..-1, single model, three null pointers), an empty level list,
+  // scale step 0, pixel count 0, no control points, compute residuals true.
+  const std::string null_ptr = zelk_string_bytes("VSL_NULL_PTR");
+  const std::string shape_builder = zelk_bytes({0x81, 0x82, 0x80, 0x80, 0xFF, 0xFF}) + null_ptr + null_ptr + null_ptr;
+  const std::string expected = zelk_bytes({0x82}) + null_ptr + null_ptr + shape_builder + zelk_bytes({0x82, 0x80}) +
+                               zelk_double_bytes(0.0) + zelk_bytes({0x80}) + null_ptr + zelk_bytes({0xFF});
+  const zelk_mr_app_model_builder fresh;
+  EXPECT_EQ(record_of(fresh), expected);
+  std::ostringstream os;
+  os << static_cast<const trov_mram_builder_base&>(fresh);
+  EXPECT_NE(os.str().find("Scale Step: 0\n"), std::string::npos) << os.str();
+  EXPECT_EQ(os.str().substr(os.str().size() - 18), "Approx N.Pixels: 0");
+
+  // A configured builder reads back through the registered prototypes and writes the same bytes.
+  zelk_mr_app_model_builder configured = zelk_test_mr_builder(2, 500);
+  configured.set_compute_residuals(false);
+  const std::string bytes = zelk_record_bytes([&](vsl_b_ostream& bos) {
+    vsl_b_write(bos, static_cast<const trov_mram_builder_base*>(&configured));
+  });
+  std::istringstream iss(zelk_stream_with(bytes));
+  vsl_b_istream bis(&iss);
+  trov_mram_builder_base* back = nullptr;
+  vsl_b_read(bis, back);
+  std::unique_ptr<trov_mram_builder_base> owned(back);
+  ASSERT_TRUE(!!bis);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(record_of(*back) == record_of(configured));
+
+  // Version 1 (no compute-residuals flag): computes residuals.
+  {
+    std::string v1 = record_of(configured);
+    v1[0] = char(0x81);
+    v1.pop_back();
+    zelk_mr_app_model_builder b;
+    b.set_compute_residuals(false);
+    std::istringstream is1(zelk_stream_with(v1));
+    vsl_b_istream b1(&is1);
+    b.b_read(b1);
+    ASSERT_TRUE(!!b1);
+    EXPECT_TRUE(b.compute_residuals());
+    EXPECT_EQ(b.level_builders().size(), 2u);
+  }
+
+  // Refused: version 3, and a level list that does not match the shape builder's levels.
+  std::string v3 = record_of(configured);
+  v3[0] = char(0x83);
+  std::string wrong_count = record_of(zelk_test_mr_builder(1, 500));
+  {
+    zelk_mr_app_model_builder two = zelk_test_mr_builder(2, 500);
+    // Splice two level builders into the one-level record.
+    const std::string one_level = record_of(zelk_test_mr_builder(1, 500).level_builders()[0]);
+    const std::size_t at = wrong_count.find(zelk_bytes({0x82, 0x81, 0x00}) + one_level);
+    ASSERT_NE(at, std::string::npos);
+    wrong_count.replace(at, 3, zelk_bytes({0x82, 0x82, 0x00}) + one_level);
+  }
+  for (const std::string& bad : {v3, wrong_count})
+  {
+    zelk_mr_app_model_builder b = zelk_test_mr_builder(1, 123);
+    const std::string before = record_of(b);
+    std::istringstream isb(zelk_stream_with(bad));
+    vsl_b_istream bb(&isb);
+    captured c = capture([&] { b.b_read(bb); });
+    EXPECT_TRUE(bb.is().bad());
+    EXPECT_TRUE(record_of(b) == before);
+    EXPECT_TRUE(c.err.find("zelk_mr_app_model_builder::b_read() Unexpected version number 3") == 0 ||
+                c.err.find("I/O ERROR: zelk_mr_app_model_builder::b_read(vsl_b_istream&)\n"
+                           "           2 level builders for the shape builder's levels 0..0") == 0)
+        << c.err;
+  }
+}
