@@ -92,7 +92,12 @@ struct bench_set
     options.model.n_pixels = model_pixels[0];
     options.model.name = model_names[0];
     std::cerr << "Writing " << n << " examples of 640 x 480 pixels and two models under " << dir << std::endl;
-    if (!orvane_write_example_set(options) || !data[0].load(dir + "/set.tsf"))
+    // The builders' progress lines are not wanted among the figures.
+    std::ostringstream progress;
+    std::streambuf* console = std::cout.rdbuf(progress.rdbuf());
+    const bool written = orvane_write_example_set(options) && data[0].load(dir + "/set.tsf");
+    std::cout.rdbuf(console);
+    if (!written)
       fail();
 
     // The second model, from the same examples, with its own description.
@@ -109,8 +114,10 @@ struct bench_set
     data[1] = data[0];
     data[1].set_model_name(large.name);
     data[1].set_n_pixels(large.n_pixels);
-    if (!orvane_build_example_model(built, examples, large) || !built.write_to_file(model_path(1)) ||
-        !data[1].save(dir + "/large.tsf"))
+    console = std::cout.rdbuf(progress.rdbuf());
+    const bool built_ok = orvane_build_example_model(built, examples, large);
+    std::cout.rdbuf(console);
+    if (!built_ok || !built.write_to_file(model_path(1)) || !data[1].save(dir + "/large.tsf"))
       fail();
 
     for (int m = 0; m < 2; ++m)
