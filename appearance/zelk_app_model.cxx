@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include <vnl/io/vnl_io_vector.h>
 #include <vsl/vsl_binary_io.h>
@@ -241,7 +242,7 @@ void zelk_app_model::b_read(vsl_b_istream& bfs)
   delete combined_;
   combined_ = c;
   shape_model_ = nullptr;
-  texture_model_ = tm;
-  w_s_ = w;
-  tex_res_var_ = rv;
+  texture_model_ = std::move(tm);
+  w_s_ = std::move(w);
+  tex_res_var_ = std::move(rv);
 }

@@ -87,7 +87,7 @@ void zelk_app_model_instance::set_model(const trov_app_model_base& model)
 
   texture_inst_.set_model(m->texture_model());
 
-  cache_ = cm.cache().clone();
+  cache_ = cm.new_cache();
   if (cm.params_limiter())
   {
     limiter_ = cm.params_limiter()->clone();
@@ -327,7 +327,7 @@ void zelk_app_model_instance::b_read(vsl_b_istream& bfs)
   if (static_cast<int>(shape_inst_.params().size()) != n_s)
     shape_inst_.set_params(vnl_vector<double>(n_s, 0.0));
   const kesp_vector_model& cm = model_->model();
-  cache_ = cm.cache().clone();
+  cache_ = cm.new_cache();
   if (!limiter_ && cm.params_limiter())
     limiter_ = cm.params_limiter()->clone();
   if (limiter_)

@@ -255,8 +255,9 @@ void zelk_mr_app_model::b_read(vsl_b_istream& bfs)
     return;
   }
 
+  // Taken over, not copied.
   swap_base(tmp);
-  shape_model_ = tmp.shape_model_;
+  shape_model_.swap(tmp.shape_model_);
   levels_.swap(tmp.levels_);
   name_.swap(tmp.name_);
   link_levels();

@@ -62,8 +62,20 @@ std::string zelk_unusable_example(const trov_points& points, const fenk_image_2d
 // without examples processes nothing; a model that zelk_model_can_fit refuses processes none of
 // them ("process_examples: <reason>; no example is processed." on std::cerr).
 //
+// With n_threads above 1 the examples after the first are fitted by that many worker threads, each
+// with its own instance (a copy of the one that fitted the first example) and its own copies of the
+// iterators, sharing the model, which they only read. The console text of each example and its
+// files are still written in the order of the examples, exactly as on one thread: what a worker
+// writes to std::cout and std::cerr is held until the examples before it are written. The
+// iterators must then clone themselves (trov_marked_images::clone) and reach example k with
+// set_index(k); examples that is not marked_images is cloned but not moved, as the loop on one
+// thread does not move it. A trov_sm_data_wrapper whose missing-file policy waits for a missing
+// file is walked on one thread whatever n_threads says. An exception an example raises (such as
+// the missing-file policy that stops the run) leaves process_examples after the console text and
+// files of the examples before it, as on one thread.
+//
 // Returns the number of examples that could not be processed (0 when all succeeded).
 int process_examples(trov_marked_images& examples, trov_marked_images& marked_images,
-                     const zelk_mr_app_model& model, const std::string& prefix);
+                     const zelk_mr_app_model& model, const std::string& prefix, unsigned n_threads = 1);
 
 #endif // zelk_process_examples_h_

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
@@ -27,6 +28,17 @@ zelk_texture_model& zelk_texture_model::operator=(const zelk_texture_model& othe
   shape_model_ = other.shape_model_;
   delete region_;
   region_ = r;
+  return *this;
+}
+
+zelk_texture_model& zelk_texture_model::operator=(zelk_texture_model&& other) noexcept
+{
+  if (this == &other)
+    return *this;
+  shape_model_ = std::move(other.shape_model_);
+  delete region_;
+  region_ = other.region_;
+  other.region_ = nullptr;
   return *this;
 }
 
@@ -122,7 +134,8 @@ void zelk_texture_model::b_read(vsl_b_istream& bfs)
     delete r;
     return;
   }
-  shape_model_ = sm;
+  // Taken over, not copied: the texture modes are the largest part of a model file.
+  shape_model_ = std::move(sm);
   delete region_;
   region_ = r;
 }

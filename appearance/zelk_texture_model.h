@@ -32,6 +32,9 @@ class zelk_texture_model
   //: A copy of the texture shape model and a clone of the other's region.
   zelk_texture_model(const zelk_texture_model& other);
   zelk_texture_model& operator=(const zelk_texture_model& other);
+  //: Takes over other's texture shape model and region without copying them; other is left
+  // without them.
+  zelk_texture_model& operator=(zelk_texture_model&& other) noexcept;
   virtual ~zelk_texture_model();
 
   //: Assigns the texture shape model and stores a clone of region.

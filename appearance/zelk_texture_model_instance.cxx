@@ -66,6 +66,7 @@ zelk_texture_model_instance& zelk_texture_model_instance::operator=(const zelk_t
   sampler_ = s;
   model_ = other.model_;
   shape_inst_ = other.shape_inst_;
+  mode_fit_ = other.mode_fit_;
   return *this;
 }
 
@@ -123,7 +124,10 @@ void zelk_texture_model_instance::sample_and_fit(const fenk_image& image, const 
   zelk_region_sampler& s = sampler();
   s.sample(texture_.vector(), image, points);
   shape_inst_.reset();
-  shape_inst_.fitToPoints(texture_, 2);
+  if (zelk_linear_texture_fit::applies(shape_inst_))
+    mode_fit_.fit(shape_inst_, texture_, 2);
+  else
+    shape_inst_.fitToPoints(texture_, 2);
 }
 
 void zelk_texture_model_instance::sample_normalised(trov_points_1d& out, const fenk_image& image,

@@ -13,6 +13,8 @@
 #include <trov_points_1d.h>
 #include <trov_shape_model_instance.h>
 
+#include "zelk_linear_texture_fit.h"
+
 class vsl_b_ostream;
 class vsl_b_istream;
 class fenk_image;
@@ -83,7 +85,9 @@ class zelk_texture_model_instance
   const vnl_vector<double>& aligned_texture() const { return shape_inst_.aligned_target().vector(); }
 
   //: Samples image at points into the texture, resets the parameters and fits the texture shape
-  // instance to the sample with 2 iterations (pose, projection, limits).
+  // instance to the sample with 2 iterations (pose, projection, limits). Models of textures with
+  // an eigen model and the gain-and-offset aligner are fitted in the space of their modes
+  // (zelk_linear_texture_fit), which reads the texture modes once instead of three times.
   void sample_and_fit(const fenk_image& image, const trov_points& points);
 
   //: Samples image at points into out, then maps it into the model frame by the inverse of the
@@ -145,6 +149,7 @@ class zelk_texture_model_instance
   zelk_region_sampler* sampler_ = nullptr;
   trov_points_1d texture_;
   vnl_vector<double> work_pose_;
+  zelk_linear_texture_fit mode_fit_;
 };
 
 void vsl_b_write(vsl_b_ostream& bfs, const zelk_texture_model_instance& inst);

@@ -300,10 +300,16 @@ void trov_align_linear_fit(const double* x, const double* t, std::size_t m, std:
     }
   }
 
+  trov_align_linear_from_sums({n, Sx, Sxx, St, Stt, Sxt}, match_variance, a, b);
+}
+
+void trov_align_linear_from_sums(const trov_align_linear_sums& s, bool match_variance, double& a, double& b)
+{
+  const double n = s.n;
   if (match_variance) {
-    const double mx = Sx / n, mt = St / n;
-    const double vt = Stt / n - mt * mt;
-    const double vx = Sxx / n - mx * mx;
+    const double mx = s.Sx / n, mt = s.St / n;
+    const double vt = s.Stt / n - mt * mt;
+    const double vx = s.Sxx / n - mx * mx;
     // Spreads that round to zero or below count as no spread: a source without spread gives no
     // gain, a target without spread a gain of 0.
     a = (vx > 0.0 && vt > 0.0) ? std::sqrt(vt) / std::sqrt(vx) : 0.0;
@@ -313,13 +319,13 @@ void trov_align_linear_fit(const double* x, const double* t, std::size_t m, std:
 
   a = 0.0;
   b = 0.0;
-  if (Sxx <= 0.0)
+  if (s.Sxx <= 0.0)
     return;
-  const double D = n * Sxx - Sx * Sx;
+  const double D = n * s.Sxx - s.Sx * s.Sx;
   if (D == 0.0)
     return;
-  a = (n * Sxt - Sx * St) / D;
-  b = (St * Sxx - Sxt * Sx) / D;
+  a = (n * s.Sxt - s.Sx * s.St) / D;
+  b = (s.St * s.Sxx - s.Sxt * s.Sx) / D;
 }
 
 void trov_align_linear_normalise(double* d, std::size_t m, std::size_t stride)

@@ -125,6 +125,19 @@ void trov_align_linear_fit(const double* x, const double* t, std::size_t m, std:
                            const double* tangent_normal, bool src_is_normal, bool match_variance, double& a,
                            double& b);
 
+//: The sums over the n source values x and target values t from which trov_align_linear_fit finds
+//  the gain and offset of n >= 2 values: Sx = sum x, Sxx = sum x^2, St = sum t, Stt = sum t^2,
+//  Sxt = sum x*t.
+struct trov_align_linear_sums
+{
+  double n;
+  double Sx, Sxx, St, Stt, Sxt;
+};
+
+//: Gain and offset (a, b) from the sums of n >= 2 values: by matching the spreads when
+//  match_variance is set, else by least squares, which gives (0, 0) for a source without spread.
+void trov_align_linear_from_sums(const trov_align_linear_sums& s, bool match_variance, double& a, double& b);
+
 //: Normalise the m values d[i*stride] to zero mean and unit sum of squares (all 0 when they have no
 //  spread).
 void trov_align_linear_normalise(double* d, std::size_t m, std::size_t stride);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
@@ -47,6 +48,15 @@ trov_mr_shape_model& trov_mr_shape_model::operator=(const trov_mr_shape_model& t
 }
 
 trov_mr_shape_model::~trov_mr_shape_model() = default;
+
+void trov_mr_shape_model::swap(trov_mr_shape_model& that)
+{
+  swap_base(that);
+  models_.swap(that.models_);
+  std::swap(min_level_, that.min_level_);
+  std::swap(max_level_, that.max_level_);
+  std::swap(single_model_, that.single_model_);
+}
 
 const trov_shape_model& trov_mr_shape_model::shapeModel(int L) const
 {
@@ -180,10 +190,5 @@ void trov_mr_shape_model::b_read(vsl_b_istream& bfs)
   r.min_level_ = min_level;
   r.max_level_ = max_level;
   r.single_model_ = single;
-
-  swap_base(r);
-  models_.swap(r.models_);
-  min_level_ = r.min_level_;
-  max_level_ = r.max_level_;
-  single_model_ = r.single_model_;
+  swap(r);
 }

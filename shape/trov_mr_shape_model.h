@@ -25,6 +25,8 @@ class trov_mr_shape_model : public trov_mr_app_model_base
   trov_mr_shape_model(const trov_mr_shape_model& that);
   trov_mr_shape_model& operator=(const trov_mr_shape_model& that);
   ~trov_mr_shape_model() override;
+  //: Exchanges everything with that (owned objects, shape models and levels), copying nothing.
+  void swap(trov_mr_shape_model& that);
 
   //: The shape model of level L (as the single-level base).
   trov_app_model_base& level(int L) override;

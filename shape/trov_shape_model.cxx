@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include <kesp_vector_model.h>
 #include <vnl/io/vnl_io_vector.h>
@@ -32,6 +33,23 @@ trov_shape_model& trov_shape_model::operator=(const trov_shape_model& other)
   if (other.wt_fit_)
     wt_fit_ = other.wt_fit_->clone();
   default_pose_ = other.default_pose_;
+  return *this;
+}
+
+trov_shape_model::trov_shape_model(trov_shape_model&& other) noexcept : trov_app_model_base(other)
+{
+  *this = std::move(other);
+}
+
+trov_shape_model& trov_shape_model::operator=(trov_shape_model&& other) noexcept
+{
+  if (this == &other)
+    return *this;
+  release();
+  std::swap(vm_, other.vm_);
+  std::swap(aligner_, other.aligner_);
+  std::swap(wt_fit_, other.wt_fit_);
+  default_pose_.swap(other.default_pose_);
   return *this;
 }
 

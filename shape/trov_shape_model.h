@@ -32,6 +32,10 @@ class trov_shape_model : public trov_app_model_base
   trov_shape_model(const kesp_vector_model& vm, const trov_aligner& aligner);
   trov_shape_model(const trov_shape_model& other);
   trov_shape_model& operator=(const trov_shape_model& other);
+  //: Take over other's vector model, aligner, fitter and default pose without copying them; other
+  //  is left without them.
+  trov_shape_model(trov_shape_model&& other) noexcept;
+  trov_shape_model& operator=(trov_shape_model&& other) noexcept;
   ~trov_shape_model() override;
 
   //: Store clones of vm and aligner, drop the weighted fitter and make the default pose the

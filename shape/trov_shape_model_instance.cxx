@@ -103,7 +103,7 @@ void trov_shape_model_instance::set_model(const trov_app_model_base& model)
   model_pts_ = sm->reference_points().clone();
   working_ = sm->reference_points().clone();
   const kesp_vector_model& vm = sm->model();
-  cache_ = vm.cache().clone();
+  cache_ = vm.new_cache();
   aligner_ = sm->aligner().clone();
   if (sm->has_wt_fit())
     wt_fit_ = sm->wt_fit()->clone();
@@ -275,6 +275,20 @@ const trov_points& trov_shape_model_instance::aligned_target() const
     std::abort();
   }
   return *working_;
+}
+
+void trov_shape_model_instance::set_aligned_target(const trov_points& target)
+{
+  if (&target == working_)
+    return;
+  const trov_aligner& al = aligner();
+  if (working_ == nullptr) {
+    std::cerr << "trov_shape_model_instance::set_aligned_target() No points defined." << std::endl;
+    std::abort();
+  }
+  working_->vector() = target.vector();
+  al.applyInvTrans(*working_, pose_);
+  points_valid_ = false;
 }
 
 //=======================================================================

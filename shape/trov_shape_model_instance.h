@@ -118,6 +118,11 @@ class trov_shape_model_instance : public trov_app_model_instance_base
   void points(trov_points& pts) const;
   //: The working points object: the target mapped into the model frame right after a fit.
   const trov_points& aligned_target() const;
+  //: Leaves aligned_target() holding target mapped into the model frame by the current pose (the
+  //  aligner's applyInvTrans), as a fit does, and the image-frame points to be recomputed: the last
+  //  step of a fit that a caller carried out itself, after setting its pose and parameters.
+  //  Nothing happens when target is the working points object itself.
+  void set_aligned_target(const trov_points& target);
 
   //: "trov_shape_model_instance".
   std::string is_a() const override;

@@ -1,7 +1,10 @@
 #include "orvane_tool.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include <vsl/vsl_binary_io.h>
 #include <vul/vul_arg.h>
@@ -45,6 +48,27 @@ void register_loaders()
   vsl_add_to_binary_loader(fenk_gaussian_pyramid_builder_2d<vxl_byte>());
   vsl_add_to_binary_loader(xulp_axis_gaussian());
   vsl_add_to_binary_loader(gasq_haar_1d_compressor());
+}
+
+unsigned orvane_thread_count()
+{
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const char* value = std::getenv("ORVANE_THREADS");
+  if (!value || !*value)
+    return cores;
+  const std::string text(value);
+  unsigned n = 0;
+  bool whole = !text.empty() && text.size() <= 4;
+  for (char c : text)
+  {
+    whole = whole && c >= '0' && c <= '9';
+    n = whole ? 10 * n + unsigned(c - '0') : 0;
+  }
+  if (whole && n >= 1 && n <= 1024)
+    return n;
+  std::cerr << "WARNING: ORVANE_THREADS=\"" << text << "\" is not a number of threads from 1 to 1024; fitting on "
+            << cores << " threads." << std::endl;
+  return cores;
 }
 
 int orvane_main(int argc, char** argv)
@@ -104,7 +128,7 @@ int orvane_main(int argc, char** argv)
   int n_failed = 0;
   try
   {
-    n_failed = process_examples(examples, examples, model, out_dir());
+    n_failed = process_examples(examples, examples, model, out_dir(), orvane_thread_count());
   }
   catch (const trov_sm_data_wrapper::missing_file&)
   {

@@ -14,9 +14,16 @@ void print_usage();
 // gaussian, Haar compressor).
 void register_loaders();
 
+//: The number of threads the examples are fitted on: the value of the environment variable
+// ORVANE_THREADS when it is a whole number from 1 to 1024, else one per core
+// (std::thread::hardware_concurrency, at least 1). An empty value counts as none; another value
+// that is not such a number prints a warning on std::cerr and is not used.
+unsigned orvane_thread_count();
+
 //: The whole run: parses -i (training-set description) and -d (output prefix), registers the
 // prototypes, loads the description and the model it names (model_dir + model_name + ".qmd"),
-// fits the model to every example and writes the parameter files. Returns the exit status: 0 when
+// fits the model to every example on orvane_thread_count() threads and writes the parameter files
+// (console lines and files as a run on one thread writes them). Returns the exit status: 0 when
 // every example was processed, 1 when the description or the model cannot be read, some example
 // could not be processed or a missing-file policy stopped the run (after its message; the files
 // written until then stay). Either option empty prints the usage and the option list and exits with

@@ -4,12 +4,14 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include <vnl/vnl_vector.h>
 #include <vsl/vsl_binary_io.h>
 
+#include <kesp_vector_model.h>
 #include <trov_points_1d.h>
 
 #include "zelk_model_fixture.h"
@@ -85,6 +87,20 @@ TEST_F(zelk_texture_model_test, copies_are_deep_and_equality_compares_classes)
   EXPECT_FALSE(empty == tm);
   empty = tm;
   EXPECT_TRUE(empty == tm);
+}
+
+TEST_F(zelk_texture_model_test, move_assignment_takes_the_parts_over_without_copies)
+{
+  zelk_texture_model tm = zelk_test_texture_model(1);
+  const zelk_region_to_sample* region = &tm.region();
+  const kesp_vector_model* vm = &tm.shape_model().model();
+  zelk_texture_model other = zelk_test_texture_model(1);
+  other = std::move(tm);
+  EXPECT_EQ(&other.region(), region);
+  EXPECT_EQ(other.region().sampler()->region_ptr(), region);
+  EXPECT_EQ(&other.shape_model().model(), vm);
+  EXPECT_FALSE(tm.has_region());
+  EXPECT_FALSE(tm.shape_model().has_model());
 }
 
 TEST_F(zelk_texture_model_test, truncated_record_leaves_model)

@@ -206,18 +206,67 @@ void ozb_matrix_vector_product(const vnl_matrix<double>& M, const vnl_vector<dou
   }
 }
 
+namespace
+{
+// The checks of the vector-matrix products, reported under the name who.
+void check_vector_matrix_sizes(const vnl_vector<double>& v, const vnl_matrix<double>& M,
+                               const vnl_vector<double>& r, const char* who)
+{
+  if (r.size() > M.cols())
+  {
+    std::cerr << who << " : r.size() > M.cols" << std::endl;
+    std::abort();
+  }
+  if (v.size() < M.rows())
+  {
+    std::cerr << who << " : v.size() < M.rows" << std::endl;
+    std::abort();
+  }
+  check_not_same(&r, &v, who);
+}
+} // namespace
+
 void ozb_vector_matrix_product(const vnl_vector<double>& v, const vnl_matrix<double>& M,
                                vnl_vector<double>& r)
 {
-  if (r.size() > M.cols())
-    fail("ozb_vector_matrix_product : r.size() > M.cols");
-  if (v.size() < M.rows())
-    fail("ozb_vector_matrix_product : v.size() < M.rows");
-  check_not_same(&r, &v, "ozb_vector_matrix_product");
-
+  check_vector_matrix_sizes(v, M, r, "ozb_vector_matrix_product");
   const std::size_t nc = r.size();
   r.fill(0.0);
   double* y = r.data_block();
   for (unsigned i = M.rows(); i-- > 0;)
     add_scaled_row(y, M[i], v[i], nc);
+}
+
+void ozb_vector_matrix_product_rows_down(const vnl_vector<double>& v, const vnl_matrix<double>& M,
+                                         vnl_vector<double>& r)
+{
+  check_vector_matrix_sizes(v, M, r, "ozb_vector_matrix_product_rows_down");
+  const std::size_t nc = r.size();
+  const std::size_t nr = M.rows();
+  const std::size_t stride = M.cols();
+  r.fill(0.0);
+  double* __restrict y = r.data_block();
+  const double* row = M.data_block();
+  const std::size_t nc4 = nc & ~std::size_t(3);
+  for (std::size_t i = 0; i < nr; ++i, row += stride)
+  {
+    const double* __restrict m = row;
+    const double a = v[static_cast<unsigned>(i)];
+    // Written four at a time so that the compiler keeps the loop vectorised; each element still
+    // gets exactly y[k] + m[k] * a.
+    std::size_t k = 0;
+    for (; k < nc4; k += 4)
+    {
+      const double y0 = y[k] + m[k] * a;
+      const double y1 = y[k + 1] + m[k + 1] * a;
+      const double y2 = y[k + 2] + m[k + 2] * a;
+      const double y3 = y[k + 3] + m[k + 3] * a;
+      y[k] = y0;
+      y[k + 1] = y1;
+      y[k + 2] = y2;
+      y[k + 3] = y3;
+    }
+    for (; k < nc; ++k)
+      y[k] = y[k] + m[k] * a;
+  }
 }

@@ -45,4 +45,11 @@ void ozb_matrix_vector_product(const vnl_matrix<double>& M, const vnl_vector<dou
 void ozb_vector_matrix_product(const vnl_vector<double>& v, const vnl_matrix<double>& M,
                                vnl_vector<double>& r);
 
+//: r = v' * M over the first r.size() columns of M only; r keeps the length the caller gave it.
+// v must have at least M.rows() elements. Each element is accumulated from the first row down,
+// so M is read once, row after row, in memory order: the product of a vector with the modes of a
+// large model runs at the speed of reading them.
+void ozb_vector_matrix_product_rows_down(const vnl_vector<double>& v, const vnl_matrix<double>& M,
+                                         vnl_vector<double>& r);
+
 #endif // ozb_matrix_products_h_

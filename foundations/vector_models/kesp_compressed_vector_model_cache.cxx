@@ -76,14 +76,10 @@ void kesp_compressed_vector_model_cache::set_model(const kesp_vector_model& mode
     top_cache_ = nullptr;
     return;
   }
-  kesp_vector_model_cache& tc = top->cache();
-  if (&tc != top_cache_)
-  {
-    kesp_vector_model_cache* t = tc.clone();
-    delete top_cache_;
-    top_cache_ = t;
-  }
-  top_cache_->set_model(*top);
+  // A clone of the top model's cache, bound to it; the top model itself is only read.
+  kesp_vector_model_cache* t = top->new_cache();
+  delete top_cache_;
+  top_cache_ = t;
 }
 
 void kesp_compressed_vector_model_cache::check_parts(const char* who) const

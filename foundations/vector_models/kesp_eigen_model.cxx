@@ -1,8 +1,10 @@
 #include "kesp_eigen_model.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include <ozb_matrix_products.h>
 #include <vnl/io/vnl_io_matrix.h>
@@ -25,8 +27,8 @@ kesp_eigen_model::kesp_eigen_model(const xulp_pdf_base& pdf)
 }
 
 kesp_eigen_model::kesp_eigen_model(const kesp_eigen_model& other)
-  : kesp_vector_model(other), evecs_(other.evecs_), evecs_t_(other.evecs_t_),
-    projected_mean_(other.projected_mean_)
+  : kesp_vector_model(other), evecs_(other.evecs_), projected_mean_(other.projected_mean_),
+    modes_id_(new_modes_id())
 {
 }
 
@@ -36,24 +38,25 @@ kesp_eigen_model& kesp_eigen_model::operator=(const kesp_eigen_model& other)
     return *this;
   kesp_vector_model::operator=(other);
   evecs_ = other.evecs_;
-  evecs_t_ = other.evecs_t_;
   projected_mean_ = other.projected_mean_;
+  modes_id_ = new_modes_id();
   return *this;
 }
 
 kesp_eigen_model::~kesp_eigen_model() = default;
 
-void kesp_eigen_model::store_evecs(const vnl_matrix<double>& P)
+std::uint64_t kesp_eigen_model::new_modes_id()
 {
-  evecs_ = P;
-  evecs_t_ = P.transpose();
+  static std::atomic<std::uint64_t> last(0);
+  return ++last;
 }
 
 void kesp_eigen_model::setEVecs(const vnl_matrix<double>& P)
 {
+  modes_id_ = new_modes_id();
   if (P.cols() == 0)
   {
-    store_evecs(vnl_matrix<double>(mean().size(), 0));
+    evecs_ = vnl_matrix<double>(mean().size(), 0);
     projected_mean_.clear();
     return;
   }
@@ -63,7 +66,7 @@ void kesp_eigen_model::setEVecs(const vnl_matrix<double>& P)
               << P.rows() << std::endl;
     std::abort();
   }
-  store_evecs(P);
+  evecs_ = P;
   projected_mean_.set_size(P.cols());
   ozb_vector_matrix_product(mean(), evecs_, projected_mean_);
 }
@@ -166,6 +169,8 @@ void kesp_eigen_model::b_read(vsl_b_istream& bfs)
   }
 
   commit_base_record(rec);
-  store_evecs(evecs);
-  projected_mean_ = projected_mean;
+  // The modes are the largest part of a model file: taken over, not copied.
+  evecs_ = std::move(evecs);
+  projected_mean_ = std::move(projected_mean);
+  modes_id_ = new_modes_id();
 }

@@ -4,6 +4,7 @@
 // \file
 // \brief Principal-mode linear model: the modes are the columns of an eigenvector matrix.
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -13,17 +14,16 @@
 #include "kesp_vector_model.h"
 
 //: Linear model whose modes are the columns of evecs (one row per element of the mean, one column
-// per mode). Besides evecs (row-major, one row per element: the order in which reconstruction
-// walks it) the model keeps its transpose, one contiguous row per mode: the order in which
-// projection walks it. The transpose is derived, never stored in the record.
+// per mode), held in one contiguous row-major block: the layout of the record, read into it
+// directly. The cache's projections and reconstructions both walk it row by row, in memory order.
 class kesp_eigen_model : public kesp_vector_model
 {
   vnl_matrix<double> evecs_;
-  vnl_matrix<double> evecs_t_; // evecs_ transposed: one row per mode
   vnl_vector<double> projected_mean_;
+  std::uint64_t modes_id_ = new_modes_id();
 
-  //: Stores the modes and their transpose.
-  void store_evecs(const vnl_matrix<double>& P);
+  //: A modes_id no model has had before.
+  static std::uint64_t new_modes_id();
 
  public:
   //: Empty model; density a default xulp_axis_gaussian, cache a kesp_eigen_model_cache bound to
@@ -37,8 +37,10 @@ class kesp_eigen_model : public kesp_vector_model
 
   //: The modes as columns.
   const vnl_matrix<double>& evecs() const { return evecs_; }
-  //: The modes as rows (evecs transposed), each contiguous: mode k is row k.
-  const vnl_matrix<double>& evecs_transposed() const { return evecs_t_; }
+  //: Identifies the modes held: a value no other modes in the process have had, given whenever
+  // the modes are set, read or copied. Data derived from the modes elsewhere (by a fit that keeps
+  // products of the modes) is still valid while the model and this value are the same.
+  std::uint64_t modes_id() const { return modes_id_; }
   //: evecs' times mean, one value per mode.
   const vnl_vector<double>& projected_mean() const { return projected_mean_; }
   //: Number of modes (columns of evecs).

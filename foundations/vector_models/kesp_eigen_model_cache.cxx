@@ -8,6 +8,7 @@
 #include <Eigen/Core>
 #include <Eigen/SVD>
 
+#include <ozb_matrix_products.h>
 #include <vnl/vnl_matrix.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
@@ -18,25 +19,10 @@
 namespace
 {
 using RowMat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-// The leading m columns of the row-major mode matrix, in place (rows keep the full stride): the
-// order in which reconstruction walks it.
+// The leading m columns of the row-major mode matrix, in place (rows keep the full stride).
 using ModeMap = Eigen::Map<const RowMat, Eigen::Unaligned, Eigen::OuterStride<>>;
 using VecMap = Eigen::Map<Eigen::VectorXd>;
 using ConstVecMap = Eigen::Map<const Eigen::VectorXd>;
-
-ModeMap leading_modes(const vnl_matrix<double>& P, std::size_t m)
-{
-  return ModeMap(P.data_block(), Eigen::Index(P.rows()), Eigen::Index(m),
-                 Eigen::OuterStride<>(Eigen::Index(P.cols())));
-}
-
-// The leading m modes as rows of the transposed mode matrix (each mode contiguous), in place.
-using ModeRowsMap = Eigen::Map<const RowMat>;
-
-ModeRowsMap leading_mode_rows(const vnl_matrix<double>& Pt, std::size_t m)
-{
-  return ModeRowsMap(Pt.data_block(), Eigen::Index(m), Eigen::Index(Pt.cols()));
-}
 
 VecMap as_eigen(vnl_vector<double>& v)
 {
@@ -46,6 +32,12 @@ VecMap as_eigen(vnl_vector<double>& v)
 ConstVecMap as_eigen(const vnl_vector<double>& v)
 {
   return ConstVecMap(v.data_block(), Eigen::Index(v.size()));
+}
+
+ModeMap leading_modes(const vnl_matrix<double>& P, std::size_t m)
+{
+  return ModeMap(P.data_block(), Eigen::Index(P.rows()), Eigen::Index(m),
+                 Eigen::OuterStride<>(Eigen::Index(P.cols())));
 }
 
 double rms(const Eigen::VectorXd& v)
@@ -111,19 +103,20 @@ void kesp_eigen_model_cache::set_diff(const vnl_vector<double>& x)
 void kesp_eigen_model_cache::params(vnl_vector<double>& b, const vnl_vector<double>& x)
 {
   const std::size_t m = b.size();
-  checked_modes("params()", x.size(), m);
+  const vnl_matrix<double>& P = checked_modes("params()", x.size(), m);
   set_diff(x);
   if (m == 0)
     return;
-  // One dot product per mode, each mode read as one contiguous row.
-  as_eigen(b).noalias() = leading_mode_rows(eigen_model_->evecs_transposed(), m) * as_eigen(work_diff_);
+  // b += work_diff_i * (row i of P_m), from the first row down: the modes are read once, in
+  // memory order.
+  ozb_vector_matrix_product_rows_down(work_diff_, P, b);
 }
 
 void kesp_eigen_model_cache::params_with_residual(double& r, vnl_vector<double>& b,
                                                   const vnl_vector<double>& x)
 {
   const std::size_t m = b.size();
-  checked_modes("params_with_residual()", x.size(), m);
+  const vnl_matrix<double>& P = checked_modes("params_with_residual()", x.size(), m);
   set_diff(x);
   const double s = as_eigen(work_diff_).squaredNorm();
   if (m == 0)
@@ -131,9 +124,8 @@ void kesp_eigen_model_cache::params_with_residual(double& r, vnl_vector<double>&
     r = s;
     return;
   }
-  VecMap bv = as_eigen(b);
-  bv.noalias() = leading_mode_rows(eigen_model_->evecs_transposed(), m) * as_eigen(work_diff_);
-  r = s - bv.squaredNorm();
+  ozb_vector_matrix_product_rows_down(work_diff_, P, b);
+  r = s - as_eigen(b).squaredNorm();
 }
 
 void kesp_eigen_model_cache::instance(vnl_vector<double>& x, const vnl_vector<double>& b)
@@ -143,10 +135,15 @@ void kesp_eigen_model_cache::instance(vnl_vector<double>& x, const vnl_vector<do
   const vnl_matrix<double>& P = checked_modes("instance()", mu.size(), m);
   if (x.size() != mu.size())
     x.set_size(mu.size());
+  // mean + P 0 is the mean: the modes need not be read.
+  if ((as_eigen(b).array() == 0.0).all())
+  {
+    as_eigen(x) = as_eigen(mu);
+    return;
+  }
+  // x_i = mean_i + (row i of P_m) . b, rows in memory order.
   VecMap xv = as_eigen(x);
   xv = as_eigen(mu);
-  if (m == 0)
-    return;
   xv.noalias() += leading_modes(P, m) * as_eigen(b);
 }
 
@@ -154,10 +151,10 @@ void kesp_eigen_model_cache::dparams(vnl_vector<double>& db, const vnl_vector<do
                                      const vnl_vector<double>& dx)
 {
   const std::size_t m = db.size();
-  checked_modes("dparams()", dx.size(), m);
+  const vnl_matrix<double>& P = checked_modes("dparams()", dx.size(), m);
   if (m == 0)
     return;
-  as_eigen(db).noalias() = leading_mode_rows(eigen_model_->evecs_transposed(), m) * as_eigen(dx);
+  ozb_vector_matrix_product_rows_down(dx, P, db);
 }
 
 void kesp_eigen_model_cache::paramsW(vnl_vector<double>& b, const vnl_vector<double>& x,

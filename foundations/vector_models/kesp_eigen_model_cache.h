@@ -17,10 +17,10 @@ class kesp_eigen_model;
 
 //: The cache of a kesp_eigen_model. With P the model's modes (one row per element, one column per
 // mode), m the length of b on entry and P_m the first m columns:
-// params gives b = P_m' (x - mean()), instance gives x = mean() + P_m b. Each runs as one pass over
-// a contiguous matrix laid out in the order it walks: projection over the model's transposed modes
-// (one row per mode), reconstruction over evecs (one row per element). Neither allocates once the
-// scratch vector has the model's length.
+// params gives b = P_m' (x - mean()), instance gives x = mean() + P_m b. Each reads P once, row
+// after row in memory order (projections accumulate b from the first row down; a reconstruction
+// takes one dot product per row), and instance reads nothing when b is all zero (the mean). Neither
+// allocates once the scratch vector has the model's length.
 class kesp_eigen_model_cache : public kesp_vector_model_cache
 {
   const kesp_eigen_model* eigen_model_ = nullptr; // the bound model, when it is an eigen model
@@ -67,7 +67,8 @@ class kesp_eigen_model_cache : public kesp_vector_model_cache
   //: params(b, x) and r := |x - mean()|^2 - |b|^2.
   void params_with_residual(double& r, vnl_vector<double>& b, const vnl_vector<double>& x) override;
 
-  //: x := mean() + P_m b (x := mean() when b is empty); x is resized only when its length differs.
+  //: x := mean() + P_m b (x := mean() when b is empty or all zero, without reading the modes); x is
+  // resized only when its length differs.
   void instance(vnl_vector<double>& x, const vnl_vector<double>& b) override;
 
   //: db := P_m' dx with m the length of db; b is not used.

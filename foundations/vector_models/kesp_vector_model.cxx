@@ -132,15 +132,28 @@ void kesp_vector_model::set_pdf(const xulp_pdf_base& pdf)
     limiter_->set_pdf(pdf_);
 }
 
-kesp_vector_model_cache& kesp_vector_model::cache() const
+kesp_vector_model_cache& kesp_vector_model::own_cache() const
 {
   if (!cache_)
   {
     std::cerr << "kesp_vector_model::cache() No cache defined." << std::endl;
     std::abort();
   }
-  cache_->set_model(*this);
   return *cache_;
+}
+
+kesp_vector_model_cache& kesp_vector_model::cache() const
+{
+  kesp_vector_model_cache& c = own_cache();
+  c.set_model(*this);
+  return c;
+}
+
+kesp_vector_model_cache* kesp_vector_model::new_cache() const
+{
+  kesp_vector_model_cache* c = own_cache().clone();
+  c->set_model(*this);
+  return c;
 }
 
 void kesp_vector_model::set_cache(const kesp_vector_model_cache& cache)

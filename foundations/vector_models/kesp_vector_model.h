@@ -36,6 +36,8 @@ class kesp_vector_model
   kesp_params_limiter* limiter_ = nullptr;
 
   void delete_members();
+  //: The cache held; aborts with the message of cache() when there is none.
+  kesp_vector_model_cache& own_cache() const;
 
  protected:
   //: The base record read into temporaries, committed with commit_base_record.
@@ -126,6 +128,11 @@ class kesp_vector_model
   // it. The model keeps ownership; users work on clones. Aborts with a message when the model has
   // no cache.
   kesp_vector_model_cache& cache() const;
+  //: A clone of the model's cache bound to this model, without a mean override, owned by the
+  // caller: what cache().clone() gives, but the model's own cache is left as it is, so that
+  // instances on several threads can take their caches from one shared model. Aborts as cache()
+  // when the model has no cache.
+  kesp_vector_model_cache* new_cache() const;
   //: True when the model holds a cache.
   bool has_cache() const { return cache_ != nullptr; }
   //: Replaces the cache by a clone of cache, bound to this model.

@@ -22,8 +22,9 @@ class kesp_vector_model;
 // number of leading modes used: the caller sizes it, normally to the model's n_params().
 //
 // A cache keeps scratch vectors, so every call is a write: each user (shape instance, appearance
-// instance) works on its own clone, taken from the model's cache() (which binds it first):
-//   kesp_vector_model_cache* c = model.cache().clone();   // bound to model, no mean override
+// instance) works on its own clone, taken with the model's new_cache() (bound to the model, which
+// is only read, so that users on several threads can share it):
+//   kesp_vector_model_cache* c = model.new_cache();   // bound to model, no mean override
 //   vnl_vector<double> b(model.n_params());
 //   c->params(b, x);  c->instance(x, b);
 // The record never stores the model pointer: a cache read from a stream is unbound until its model

@@ -181,6 +181,32 @@ TEST(ShapeModel, CopiesAreDeep)
   EXPECT_TRUE(b.has_model());
 }
 
+TEST(ShapeModel, MovesTakeThePartsOverWithoutCopies)
+{
+  trov_shape_model a = trov_smf::model();
+  a.set_wt_fit(trov_shape_wt_fit_2d());
+  a.defaultPose(vnl_vector<double>{2, 0, 0, 0});
+  const kesp_vector_model* vm = &a.model();
+  const trov_aligner* al = &a.aligner();
+  const trov_shape_wt_fit* fit = a.wt_fit();
+
+  trov_shape_model b(std::move(a));
+  EXPECT_EQ(&b.model(), vm);
+  EXPECT_EQ(&b.aligner(), al);
+  EXPECT_EQ(b.wt_fit(), fit);
+  EXPECT_EQ(b.defaultPose(), (vnl_vector<double>{2, 0, 0, 0}));
+  EXPECT_FALSE(a.has_model());
+  EXPECT_FALSE(a.has_aligner());
+  EXPECT_FALSE(a.has_wt_fit());
+  EXPECT_TRUE(a.defaultPose().empty());
+
+  trov_shape_model c = trov_smf::model();
+  c = std::move(b);
+  EXPECT_EQ(&c.model(), vm);
+  EXPECT_EQ(c.wt_fit(), fit);
+  EXPECT_FALSE(b.has_model());
+}
+
 TEST(ShapeModel, Printing)
 {
   trov_shape_model m;

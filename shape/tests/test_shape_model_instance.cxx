@@ -408,6 +408,8 @@ TEST(ShapeInstanceCaches, StaleAfterExactlyTheOperationsThatChangeThePoints)
       {"fit_0_iterations",
        [&](trov_shape_model_instance& i, const trov_shape_model&) { i.fitToPoints(target, 0); }, false, true},
       {"fit", [&](trov_shape_model_instance& i, const trov_shape_model&) { i.fitToPoints(target, 1); }, true, true},
+      {"set_aligned_target",
+       [&](trov_shape_model_instance& i, const trov_shape_model&) { i.set_aligned_target(target); }, false, true},
       {"fit_with_wts", [&](trov_shape_model_instance& i, const trov_shape_model&) {
          i.fitToPointsWithWts(target, vnl_vector<double>(n_pts, 1.0), 1);
        }, true, true},
@@ -511,6 +513,26 @@ TEST(ShapeInstanceFit, AlignedTargetThenImagePoints)
   trov_points_2d mine;
   inst.points(mine);
   EXPECT_LT(max_diff(mine.vector(), image.vector()), 1e-12);
+}
+
+TEST(ShapeInstanceFit, AlignedTargetOfAFitMadeElsewhere)
+{
+  const trov_shape_model model = trov_smf::model();
+  const trov_points_2d target = disturbed(image_points(vnl_vector<double>{0.1, 0, 0}, similarity(2.0, 0.3, 1, 2)), 0.05);
+  trov_shape_model_instance fitted(model);
+  fitted.fitToPoints(target, 3);
+  // The same pose and parameters set by hand, then the target mapped: the fit's state.
+  trov_shape_model_instance inst(model);
+  inst.pose(fitted.pose());
+  inst.set_params(fitted.params());
+  inst.set_aligned_target(target);
+  EXPECT_EQ(inst.aligned_target().vector(), fitted.aligned_target().vector());
+  EXPECT_EQ(inst.points().vector(), fitted.points().vector());
+  // Its own working points as the target: nothing happens.
+  const trov_points& own = inst.points();
+  const vnl_vector<double> before = own.vector();
+  inst.set_aligned_target(own);
+  EXPECT_EQ(inst.aligned_target().vector(), before);
 }
 
 TEST(ShapeInstanceFit, OffsetFitReproducesTheAlignedTarget)

@@ -54,12 +54,17 @@ inline std::string scratch_dir(const std::string& name)
   return dir;
 }
 
-//: Runs program with args in directory dir (the words are passed as they are, even empty ones).
-inline run_result run_in(const std::string& dir, const std::string& program, const std::vector<std::string>& args)
+//: Runs program with args in directory dir (the words are passed as they are, even empty ones),
+// with the environment variables of env ("NAME=value" each) added to the environment.
+inline run_result run_in(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env = {})
 {
   const std::string out = dir + "/.stdout";
   const std::string err = dir + "/.stderr";
-  std::string cmd = "cd " + quote(dir) + " && " + quote(program);
+  std::string cmd = "cd " + quote(dir) + " && env";
+  for (const std::string& e : env)
+    cmd += " " + quote(e);
+  cmd += " " + quote(program);
   for (const std::string& a : args)
     cmd += " " + quote(a);
   cmd += " > " + quote(out) + " 2> " + quote(err);
@@ -75,9 +80,10 @@ inline run_result run_in(const std::string& dir, const std::string& program, con
 }
 
 //: Runs the orvane program built with the tests.
-inline run_result run_orvane(const std::string& dir, const std::vector<std::string>& args)
+inline run_result run_orvane(const std::string& dir, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env = {})
 {
-  return run_in(dir, ORVANE_PROGRAM, args);
+  return run_in(dir, ORVANE_PROGRAM, args, env);
 }
 
 //: Number of lines of text that equal line.

@@ -1,7 +1,9 @@
 // The orvane program from its command line to its exit status: usage, the description and model
 // failures, output directories, examples it cannot process, and the parameter files of the small
 // stored example set against their stored reference.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -428,6 +430,89 @@ TEST(orvane_command_line, a_points_file_that_cannot_be_read_is_reported_and_the_
     }
 }
 
+TEST(orvane_command_line, any_number_of_threads_writes_what_one_thread_writes)
+{
+  // Good examples, and between them examples that fail in every way the loop reports (an image
+  // that is not one, points that cannot be read, an output directory that is missing for one of
+  // them): console lines, messages, files and status do not depend on the number of threads.
+  for (bool spoilt : {false, true})
+  {
+    std::vector<run_result> runs;
+    std::vector<std::string> sets;
+    for (const char* threads : {"1", "2", "4", "6"})
+    {
+      const std::string set = fresh_set(std::string("threads_") + threads + (spoilt ? "_spoilt" : ""));
+      if (spoilt)
+      {
+        write_file(set + "/images/face_001.jpg", "not an image\n");
+        write_file(set + "/points/face_004.pts", "version: 1\nn_points: 28\n{\n100 50\ngarbage\n");
+        // face_003's files go to a directory that does not exist.
+        std::filesystem::create_directories(set + "/out/face_003.b_shape/x");
+      }
+      runs.push_back(run_orvane(set, {"-i", "set.tsf", "-d", "out/"}, {std::string("ORVANE_THREADS=") + threads}));
+      sets.push_back(set);
+    }
+    for (std::size_t r = 0; r < runs.size(); ++r)
+    {
+      SCOPED_TRACE(sets[r]);
+      EXPECT_EQ(runs[r].out, listing());
+      EXPECT_EQ(runs[r].err, runs[0].err);
+      EXPECT_EQ(runs[r].status, spoilt ? 1 : 0) << runs[r].err;
+      for (int k = 0; k < n_examples; ++k)
+        for (const char* suffix : suffixes)
+        {
+          const std::string name = example_name(k, suffix);
+          const bool fails = spoilt && (k == 1 || k == 4);
+          const bool unwritable = spoilt && k == 3 && std::string(suffix) == ".b_shape";
+          if (fails)
+          {
+            EXPECT_FALSE(std::filesystem::exists(sets[r] + "/out/" + name)) << name;
+          }
+          else if (!unwritable)
+          {
+            EXPECT_EQ(read_file(sets[r] + "/out/" + name), reference_file(name)) << name;
+          }
+        }
+    }
+    if (spoilt)
+    {
+      // The reports in the order of the examples (the image and points readers add lines of their
+      // own before them).
+      std::size_t at = 0;
+      for (const char* line : {"ERROR: Unable to load image file \n", "Unable to process example face_001.pts : no image\n",
+                               "Failed to save to out/face_003.b_shape\n",
+                               "ERROR: trov_sm_data_wrapper::getCurrentPoints(): Unable to load points file.\n",
+                               "Unable to process example face_004.pts : no points\n",
+                               "3 of 6 examples could not be processed.\n"})
+      {
+        const std::size_t found = runs[0].err.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << " in\n" << runs[0].err;
+        at = found + std::strlen(line);
+      }
+      EXPECT_EQ(at, runs[0].err.size());
+    }
+    else
+      EXPECT_EQ(runs[0].err, "");
+  }
+}
+
+TEST(orvane_command_line, a_thread_count_that_is_not_one_is_reported_and_all_cores_used)
+{
+  for (const char* value : {"0", "two", "-3", "2000", "4 "})
+  {
+    const std::string set = fresh_set("bad_thread_count");
+    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"}, {std::string("ORVANE_THREADS=") + value});
+    EXPECT_EQ(r.status, 0) << value;
+    EXPECT_EQ(r.out, listing()) << value;
+    EXPECT_EQ(r.err.find(std::string("WARNING: ORVANE_THREADS=\"") + value +
+                         "\" is not a number of threads from 1 to 1024; fitting on "),
+              0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(read_file(set + "/out/face_005.b_app"), reference_file("face_005.b_app")) << value;
+  }
+}
+
 TEST(orvane_command_line, description_without_examples_processes_nothing)
 {
   const std::string set = fresh_set("no_examples");
@@ -591,21 +676,23 @@ TEST(orvane_command_line, stop_on_missing_file_keeps_the_files_written_before_it
        3},
       {"images/face_004.png", "Image File images/face_004.png does not exist.", 4},
   };
-  for (const auto& c : cases)
-  {
-    const std::string set = fresh_set("missing_stop");
-    std::filesystem::remove(set + "/" + c.remove);
-    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
-    EXPECT_EQ(r.status, 1) << c.remove << "\n" << r.err;
-    EXPECT_EQ(count_lines(r.err, c.message), 1) << c.remove << "\n" << r.err;
-    for (int k = 0; k < n_examples; ++k)
+  // On one thread and on several: the examples after the missing file leave no files.
+  for (const char* threads : {"1", "4"})
+    for (const auto& c : cases)
     {
-      if (k < c.first_missing)
-        expect_reference_files(set, k);
-      else
-        expect_no_files(set, k);
+      const std::string set = fresh_set("missing_stop");
+      std::filesystem::remove(set + "/" + c.remove);
+      const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"}, {std::string("ORVANE_THREADS=") + threads});
+      EXPECT_EQ(r.status, 1) << c.remove << "\n" << r.err;
+      EXPECT_EQ(count_lines(r.err, c.message), 1) << c.remove << "\n" << r.err;
+      for (int k = 0; k < n_examples; ++k)
+      {
+        if (k < c.first_missing)
+          expect_reference_files(set, k);
+        else
+          expect_no_files(set, k);
+      }
     }
-  }
 }
 
 TEST(orvane_command_line, points_and_images_that_are_not_regular_files_fail_their_example_only)

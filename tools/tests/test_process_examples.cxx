@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -88,11 +90,11 @@ class process_examples_test : public ::testing::Test
 
   //: Runs the loop with cout and cerr captured.
   static int run(orvane_fake_examples& names, orvane_fake_examples& data, const zelk_mr_app_model& m,
-                 const std::string& prefix, std::string& out, std::string& err)
+                 const std::string& prefix, std::string& out, std::string& err, unsigned n_threads = 1)
   {
     capture co(std::cout);
     capture ce(std::cerr);
-    const int n = process_examples(names, data, m, prefix);
+    const int n = process_examples(names, data, m, prefix, n_threads);
     out = co.text();
     err = ce.text();
     return n;
@@ -101,6 +103,30 @@ class process_examples_test : public ::testing::Test
 
 std::string process_examples_test::set_dir;
 zelk_mr_app_model* process_examples_test::model = nullptr;
+
+//: The files of a directory tree and their contents.
+std::map<std::string, std::string> files_in(const std::string& dir)
+{
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file())
+      files[std::filesystem::relative(e.path(), dir).string()] = read_file(e.path().string());
+  return files;
+}
+
+//: Examples whose points raise an exception that is not a sampling failure at index bad.
+class throwing_examples : public orvane_fake_examples
+{
+ public:
+  int bad = -1;
+  const trov_points& points() override
+  {
+    if (index() == bad)
+      throw std::runtime_error("points of example " + std::to_string(bad) + " cannot be had");
+    return orvane_fake_examples::points();
+  }
+  trov_marked_images* clone() const override { return new throwing_examples(*this); }
+};
 } // namespace
 
 TEST_F(process_examples_test, writes_three_files_per_example_named_by_prefix_and_base_name)
@@ -255,6 +281,84 @@ TEST_F(process_examples_test, files_that_cannot_be_written_are_reported_and_the_
     for (const char* suffix : {".b_shape", ".b_tex", ".b_app"})
       expected += "Failed to save to " + dir + "/missing/" + base + suffix + "\n";
   EXPECT_EQ(err, expected);
+}
+
+TEST_F(process_examples_test, several_threads_write_what_one_thread_writes)
+{
+  const struct
+  {
+    const char* what;
+    void (*spoil)(orvane_fake_examples&);
+    bool unwritable; // the prefix names a directory that does not exist
+  } cases[] = {
+      {"all good", [](orvane_fake_examples&) {}, false},
+      {"examples that fail",
+       [](orvane_fake_examples& ex) {
+         ex.examples[1].points = trov_points_2d();
+         ex.examples[3].points.vector().fill(std::numeric_limits<double>::quiet_NaN());
+         ex.examples[4].image = fenk_image_2d_of<vxl_byte>(200, 150, 3);
+       },
+       false},
+      {"files that cannot be written", [](orvane_fake_examples&) {}, true},
+  };
+  for (const auto& c : cases)
+    for (unsigned threads : {2u, 3u, 8u})
+    {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      int status[2];
+      std::string out[2], err[2];
+      std::map<std::string, std::string> files[2];
+      for (int run_k = 0; run_k < 2; ++run_k)
+      {
+        orvane_fake_examples ex;
+        for (unsigned k = 0; k < 6; ++k)
+          add(ex, k, "e" + std::to_string(k) + ".pts");
+        c.spoil(ex);
+        const std::string dir = scratch_dir("loop_threads");
+        const std::string prefix = dir + (c.unwritable ? "/missing/" : "/");
+        status[run_k] = run(ex, ex, *model, prefix, out[run_k], err[run_k], run_k == 0 ? 1 : threads);
+        files[run_k] = files_in(dir);
+        // The iterator is left past the last example, as on one thread.
+        EXPECT_FALSE(ex.next());
+      }
+      EXPECT_EQ(status[1], status[0]);
+      EXPECT_EQ(out[1], out[0]);
+      EXPECT_EQ(err[1], err[0]);
+      EXPECT_EQ(files[1], files[0]);
+      EXPECT_EQ(err[0].empty(), &c == &cases[0]);
+    }
+
+  // A names iterator apart from the data iterator is not moved by the loop, on any thread.
+  orvane_fake_examples names, data;
+  for (unsigned k = 0; k < 4; ++k)
+  {
+    add(names, k, "n" + std::to_string(k) + ".pts");
+    add(data, k, "d" + std::to_string(k) + ".pts");
+  }
+  std::string out, err;
+  EXPECT_EQ(run(names, data, *model, scratch_dir("loop_threads_names") + "/", out, err, 3), 0);
+  EXPECT_EQ(out, "n0.pts : n0\nn0.pts : n0\nn0.pts : n0\nn0.pts : n0\n");
+}
+
+TEST_F(process_examples_test, an_error_on_a_worker_thread_is_raised_after_the_examples_before_it_are_written)
+{
+  // As on one thread: the lines and files of the examples before the failing one, its own line,
+  // then the exception.
+  for (unsigned threads : {1u, 4u})
+  {
+    throwing_examples ex;
+    for (unsigned k = 0; k < 5; ++k)
+      add(ex, k, "e" + std::to_string(k) + ".pts");
+    ex.bad = 3;
+    const std::string dir = scratch_dir("loop_threads_error");
+    capture co(std::cout);
+    EXPECT_THROW(process_examples(ex, ex, *model, dir + "/", threads), std::runtime_error) << threads;
+    EXPECT_EQ(co.text(), "e0.pts : e0\ne1.pts : e1\ne2.pts : e2\ne3.pts : e3\n") << threads;
+    for (unsigned k = 0; k < 3; ++k)
+      EXPECT_TRUE(std::filesystem::exists(dir + "/e" + std::to_string(k) + ".b_app")) << k;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/e3.b_app"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/e4.b_app"));
+  }
 }
 
 TEST_F(process_examples_test, a_set_without_examples_processes_nothing)

@@ -280,6 +280,42 @@ TEST(ozb_vector_matrix_product, sums_from_the_last_row_up)
   EXPECT_EQ(r[0], 1.0);
 }
 
+TEST(ozb_vector_matrix_product_rows_down, sums_each_column_from_the_first_row_down)
+{
+  // Widths around the four-at-a-time steps; results shorter than the matrix use its leading
+  // columns. Every element is the plain sum taken row by row, bit for bit.
+  for (unsigned nc : {1u, 3u, 4u, 7u, 9u})
+    for (unsigned nr : {nc, nc - 1})
+    {
+      const vnl_matrix<double> M = random_matrix(6, nc, 20 + nc);
+      vnl_vector<double> v = random_vector(8, 30 + nc); // longer than needed: the extra is unused
+      vnl_vector<double> r(nr, 5.0);
+      const double* storage = r.data_block();
+      ozb_vector_matrix_product_rows_down(v, M, r);
+      ASSERT_EQ(r.size(), nr);
+      EXPECT_EQ(r.data_block(), storage);
+      for (unsigned k = 0; k < nr; ++k)
+      {
+        double sum = 0.0;
+        for (unsigned i = 0; i < 6; ++i)
+          sum = sum + M(i, k) * v[i];
+        EXPECT_EQ(r[k], sum) << nc << ' ' << k;
+      }
+    }
+
+  vnl_matrix<double> M(3, 1);
+  M(0, 0) = 1.0;
+  M(1, 0) = 1e16;
+  M(2, 0) = -1e16;
+  vnl_vector<double> r(1);
+  ozb_vector_matrix_product_rows_down(vnl_vector<double>(3, 1.0), M, r);
+  EXPECT_EQ(r[0], 0.0); // (1 + 1e16) - 1e16; from the last row up it is 1
+
+  vnl_vector<double> zeros(3, 1.0);
+  ozb_vector_matrix_product_rows_down(vnl_vector<double>(), vnl_matrix<double>(0, 3), zeros);
+  EXPECT_EQ(zeros, vnl_vector<double>(3, 0.0));
+}
+
 // Sizes that do not fit abort, with the checks' messages.
 struct bad_call
 {
@@ -354,6 +390,18 @@ INSTANTIATE_TEST_SUITE_P(
                    ozb_vector_matrix_product(vnl_vector<double>(1), vnl_matrix<double>(2, 3), r);
                  },
                  "ozb_vector_matrix_product : v.size\\(\\) < M.rows"},
+        bad_call{"rows_down_long_result",
+                 [] {
+                   vnl_vector<double> r(4);
+                   ozb_vector_matrix_product_rows_down(vnl_vector<double>(2), vnl_matrix<double>(2, 3), r);
+                 },
+                 "ozb_vector_matrix_product_rows_down : r.size\\(\\) > M.cols"},
+        bad_call{"rows_down_short_v",
+                 [] {
+                   vnl_vector<double> r(3);
+                   ozb_vector_matrix_product_rows_down(vnl_vector<double>(1), vnl_matrix<double>(2, 3), r);
+                 },
+                 "ozb_vector_matrix_product_rows_down : v.size\\(\\) < M.rows"},
         bad_call{"result_is_argument",
                  [] {
                    vnl_matrix<double> A(2, 2, 1.0);

@@ -1,7 +1,10 @@
 // The eigen model: filling it, its density and limiter, copies and their caches, its summary.
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <xulp_axis_gaussian.h>
 
 #include "kesp_model_test_util.h"
+#include "kesp_test_io.h"
 
 TEST(kesp_eigen_model, new_model_has_a_density_and_a_bound_cache)
 {
@@ -41,8 +45,7 @@ TEST(kesp_eigen_model, set_computes_totals_and_the_projected_mean)
   EXPECT_DOUBLE_EQ(model.residual_variance(), 1.0);
   EXPECT_EQ(model.projected_mean(), (vnl_vector<double>{1.0, 3.0}));
   EXPECT_EQ(model.n_modes(), 2u);
-  // The projections read the modes as rows.
-  EXPECT_EQ(model.evecs_transposed(), P.transpose());
+  EXPECT_EQ(model.evecs(), P);
   EXPECT_EQ(model.n_params(), 2u);
   // A parameter variance of 0 becomes 1e-8; the density has zero mean.
   EXPECT_EQ(model.pdf()->variance(), (vnl_vector<double>{4.0, 1e-8}));
@@ -76,7 +79,6 @@ TEST(kesp_eigen_model, modes_with_no_columns_need_no_rows)
   model.setEVecs(vnl_matrix<double>(7, 0));
   EXPECT_EQ(model.evecs().rows(), 4u);
   EXPECT_EQ(model.evecs().cols(), 0u);
-  EXPECT_EQ(model.evecs_transposed().rows(), 0u);
   EXPECT_TRUE(model.projected_mean().empty());
 }
 
@@ -129,14 +131,12 @@ TEST(kesp_eigen_model, copies_work_through_their_own_cache)
   kesp_eigen_model copy(model);
   EXPECT_EQ(copy.cache().model_ptr(), &copy);
   EXPECT_EQ(model.cache().model_ptr(), &model);
-
-  EXPECT_EQ(copy.evecs_transposed(), P.transpose());
+  EXPECT_EQ(copy.evecs(), P);
 
   kesp_eigen_model assigned;
   assigned = model;
   EXPECT_EQ(assigned.cache().model_ptr(), &assigned);
   EXPECT_EQ(assigned.evecs(), model.evecs());
-  EXPECT_EQ(assigned.evecs_transposed(), P.transpose());
   EXPECT_EQ(assigned.mean(), model.mean());
 
   const auto& same_assigned = assigned;
@@ -149,6 +149,57 @@ TEST(kesp_eigen_model, fetching_the_cache_clears_its_mean_override)
   kesp_eigen_model model = kesp_make_eigen_model(kesp_orthonormal_modes(4, 2));
   model.cache().setMean(vnl_vector<double>(4, 9.0));
   EXPECT_EQ(model.cache().mean(), model.mean());
+}
+
+TEST(kesp_eigen_model, new_cache_is_bound_to_the_model_and_leaves_the_models_own_cache_alone)
+{
+  kesp_register_once();
+  kesp_eigen_model model = kesp_make_eigen_model(kesp_orthonormal_modes(4, 2));
+  model.cache().setMean(vnl_vector<double>(4, 9.0));
+  // The model's record holds its own cache, override included.
+  const std::string before = kesp_record_bytes([&](vsl_b_ostream& bfs) { vsl_b_write(bfs, model); });
+
+  std::unique_ptr<kesp_vector_model_cache> c(model.new_cache());
+  EXPECT_EQ(c->is_a(), "kesp_eigen_model_cache");
+  EXPECT_EQ(c->model_ptr(), &model);
+  EXPECT_TRUE(c->mean_override().empty());
+  EXPECT_EQ(kesp_record_bytes([&](vsl_b_ostream& bfs) { vsl_b_write(bfs, model); }), before);
+
+  // A copy's own cache still refers to the source; its new caches refer to the copy.
+  const kesp_eigen_model copy(model);
+  std::unique_ptr<kesp_vector_model_cache> cc(copy.new_cache());
+  EXPECT_EQ(cc->model_ptr(), &copy);
+}
+
+TEST(kesp_eigen_model, modes_id_changes_whenever_the_modes_may_have_changed)
+{
+  kesp_register_once();
+  kesp_eigen_model model = kesp_make_eigen_model(kesp_orthonormal_modes(5, 2));
+  const kesp_eigen_model other = kesp_make_eigen_model(kesp_orthonormal_modes(5, 2));
+  EXPECT_NE(model.modes_id(), other.modes_id());
+
+  // What leaves the modes as they are keeps the id.
+  const std::uint64_t id = model.modes_id();
+  model.setParamVars(vnl_vector<double>{2.0, 3.0});
+  model.set_params_limiter(kesp_box_limits());
+  model.cache();
+  EXPECT_EQ(model.modes_id(), id);
+
+  // Setting them again, even to equal values in the same storage, gives a new id.
+  model.setEVecs(model.evecs());
+  EXPECT_NE(model.modes_id(), id);
+  std::set<std::uint64_t> ids{id, model.modes_id(), other.modes_id()};
+  const kesp_eigen_model copy(model);
+  kesp_eigen_model assigned;
+  ids.insert(assigned.modes_id());
+  assigned = model;
+  kesp_eigen_model back;
+  ids.insert(back.modes_id());
+  kesp_record_reader r(kesp_record_bytes([&](vsl_b_ostream& bfs) { vsl_b_write(bfs, model); }));
+  vsl_b_read(r.bfs(), back);
+  ASSERT_TRUE(!!r.bfs());
+  for (std::uint64_t i : {copy.modes_id(), assigned.modes_id(), back.modes_id()})
+    EXPECT_TRUE(ids.insert(i).second) << i;
 }
 
 TEST(kesp_eigen_model, misuse_aborts_with_its_message)

@@ -164,7 +164,6 @@ TEST(kesp_model_records, eigen_model_bytes_match_the_format)
   EXPECT_TRUE(r.at_end());
   EXPECT_EQ(back.mean(), model.mean());
   EXPECT_EQ(back.evecs(), model.evecs());
-  EXPECT_EQ(back.evecs_transposed(), model.evecs().transpose());
   EXPECT_EQ(back.projected_mean(), model.projected_mean());
   EXPECT_EQ(back.total_variance(), 5.0);
   EXPECT_EQ(back.residual_variance(), 0.5);

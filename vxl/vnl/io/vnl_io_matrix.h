@@ -22,6 +22,24 @@
 #include <vsl/vsl_block_binary.h>
 #include <vsl/vsl_indent.h>
 
+namespace vnl_io_detail
+{
+// A matrix of r x c elements whose storage is not zeroed first: for a reader that fills every
+// element before the matrix is used, so that a large block is written once, by the read.
+template <class T>
+class unfilled_matrix : public vnl_matrix<T>
+{
+ public:
+  unfilled_matrix(unsigned r, unsigned c)
+  {
+    const std::size_t n = static_cast<std::size_t>(r) * c;
+    this->num_rows = r;
+    this->num_cols = c;
+    this->data = n != 0 ? new T[n] : nullptr;
+  }
+};
+} // namespace vnl_io_detail
+
 template <class T>
 void vsl_b_write(vsl_b_ostream& os, const vnl_matrix<T>& m)
 {
@@ -55,7 +73,7 @@ void vsl_b_read(vsl_b_istream& is, vnl_matrix<T>& m)
   const std::size_t n = static_cast<std::size_t>(r) * c;
   vnl_matrix<T> tmp;
   if (n != 0 && !vnl_io_detail::read_counted_block<T>(is, n, ver == 1, "vnl_matrix<T>&", [&]() {
-        tmp.set_size(r, c);
+        tmp = vnl_io_detail::unfilled_matrix<T>(r, c); // every element is read next
         return tmp.data_block();
       }))
     return;
