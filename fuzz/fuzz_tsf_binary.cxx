@@ -29,7 +29,8 @@ bool read_from(const std::string& bytes, trov_shape_model_data& d)
 {
   std::istringstream in(bytes, std::ios::binary);
   vsl_b_istream bfs(&in);
-  return d.b_read(bfs) && bfs;
+  const bool read = d.b_read(bfs);
+  return read && !(!bfs);
 }
 } // namespace
 
