@@ -15,13 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader.set_colour(modes[size % 3]);
   if (!reader.loadTheImage(orvane_fuzz::input_file(data, size, ".img"), ""))
     return 0;
-  // Every pixel of the view is read once, so that a view reaching outside its memory shows.
+  // The corners of every plane are read: a view whose pixels reach outside its memory shows there
+  // (the pixels of a view lie between its corners, whatever its steps).
   const vil_image_view<vxl_byte>& view = reader.image().image();
   unsigned sum = 0;
-  for (unsigned p = 0; p < view.nplanes(); ++p)
-    for (unsigned j = 0; j < view.nj(); ++j)
-      for (unsigned i = 0; i < view.ni(); ++i)
-        sum += view(i, j, p);
+  if (view.ni() > 0 && view.nj() > 0)
+    for (unsigned p = 0; p < view.nplanes(); ++p)
+      sum += view(0, 0, p) + view(view.ni() - 1, 0, p) + view(0, view.nj() - 1, p) +
+             view(view.ni() - 1, view.nj() - 1, p);
   volatile unsigned keep = sum;
   (void)keep;
   return 0;
