@@ -6,7 +6,7 @@
 //
 // A fault ends the process as it would end a program reading the file (a signal, or a sanitizer's
 // report). Besides, each input has 60 seconds, and, without AddressSanitizer, the process may map
-// at most 2 GiB, so that an input that makes a reader allocate without bound fails instead of
+// at most 1 GiB, so that an input that makes a reader allocate without bound fails instead of
 // exhausting the machine (with AddressSanitizer, no single allocation may exceed 1 GiB).
 #include <algorithm>
 #include <cstddef>
@@ -70,7 +70,7 @@ std::vector<std::string> files_in(const std::string& dir)
 void cap_memory()
 {
 #ifndef ORVANE_REPLAY_ASAN
-  const rlim_t cap = rlim_t(2) << 30;
+  const rlim_t cap = rlim_t(1) << 30;
   rlimit r;
   if (getrlimit(RLIMIT_AS, &r) == 0 && (r.rlim_max == RLIM_INFINITY || r.rlim_max > cap))
   {
