@@ -166,9 +166,9 @@ vil_image_view_base_sptr vil_png_decode(const unsigned char* data, std::size_t n
   if (!hd.info) return nullptr;
   png_memory_source src{data, n, 0};
   png_set_read_fn(hd.png, &src, png_read_from_memory);
-  // Only the pixels are read: every ancillary chunk but the transparency is skipped unread (libpng
-  // would otherwise allocate and clear the length a text chunk claims before finding the file
-  // short), and no single chunk may make libpng allocate more than a few megabytes.
+  // Only the pixels are wanted: every ancillary chunk but the transparency is passed over without
+  // being kept (libpng would otherwise allocate and clear the length a text chunk claims before
+  // finding the file short), and no single chunk may make libpng allocate more than a few megabytes.
   png_set_keep_unknown_chunks(hd.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_chunk_malloc_max(hd.png, max_chunk_bytes);
   png_set_chunk_cache_max(hd.png, max_cached_chunks);
