@@ -23,12 +23,19 @@ inline bool sample_bytes(std::uint64_t ni, std::uint64_t nj, std::uint64_t np, s
   return true;
 }
 
-//: Largest decoded size accepted for a compressed stream of n bytes: ratio times n, saturating.
+//: Decoded size that any compressed file may describe, however small it is: valid files compress
+//  far better than any fixed ratio allows (a flat 4000 x 3000 colour JPEG takes about a hundred
+//  bytes, a scanned fax page a few kilobytes).
+const std::uint64_t any_ratio_bytes = std::uint64_t(256) << 20;
+
+//: Largest decoded size accepted for a compressed stream of n bytes: any_ratio_bytes, or ratio
+//  times n (saturating) when that is more. Above any_ratio_bytes the ratio guards against
+//  decompression bombs.
 inline std::uint64_t expansion_limit(std::size_t n, std::uint64_t ratio)
 {
   std::uint64_t r = 0;
   if (__builtin_mul_overflow(std::uint64_t(n), ratio, &r)) return UINT64_MAX;
-  return r;
+  return r > any_ratio_bytes ? r : any_ratio_bytes;
 }
 
 //: A new view of ni x nj pixels with np interleaved planes (istep np, planestep 1); one plane is

@@ -77,15 +77,38 @@ int jpeg_open(jpeg_decompress_struct* cinfo, jpeg_error_state* err, const unsign
   return 1;
 }
 
-// Decodes every scanline into rows; 0 on error.
-int jpeg_read_all(jpeg_decompress_struct* cinfo, jpeg_error_state* err, JSAMPROW* rows, long max_memory)
+// Turns one row of n CMYK pixels into RGB as the TIFF reader does (red = (255 - C)(255 - K) / 255,
+// truncated). Files with an Adobe marker (every YCCK file, and the CMYK files of most programs) hold
+// the inks inverted, 255 meaning no ink.
+void jpeg_cmyk_to_rgb(const JSAMPLE* cmyk, JSAMPLE* rgb, unsigned n, int inverted)
+{
+  for (unsigned i = 0; i < n; ++i, cmyk += 4, rgb += 3) {
+    unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    rgb[0] = JSAMPLE(c * k / 255);
+    rgb[1] = JSAMPLE(m * k / 255);
+    rgb[2] = JSAMPLE(y * k / 255);
+  }
+}
+
+// Decodes every scanline into rows, stopping at the first sign of damage; 0 on error. CMYK
+// scanlines pass through cmyk_row (room for one row of four samples) and are stored as RGB.
+int jpeg_read_all(jpeg_decompress_struct* cinfo, jpeg_error_state* err, JSAMPROW* rows, JSAMPROW cmyk_row,
+                  long max_memory)
 {
   if (setjmp(err->jump)) return 0;
   cinfo->mem->max_memory_to_use = max_memory;
   jpeg_start_decompress(cinfo);
+  const int inverted = cinfo->saw_Adobe_marker;
   while (cinfo->output_scanline < cinfo->output_height) {
-    if (jpeg_read_scanlines(cinfo, rows + cinfo->output_scanline, cinfo->output_height - cinfo->output_scanline) == 0)
+    const JDIMENSION j = cinfo->output_scanline;
+    if (cmyk_row) {
+      if (jpeg_read_scanlines(cinfo, &cmyk_row, 1) != 1) return 0;
+      jpeg_cmyk_to_rgb(cmyk_row, rows[j], cinfo->output_width, inverted);
+    }
+    else if (jpeg_read_scanlines(cinfo, rows + j, cinfo->output_height - j) == 0)
       return 0;
+    if (err->damaged) return 0;
   }
   jpeg_finish_decompress(cinfo);
   return 1;
@@ -164,19 +187,23 @@ vil_image_view_base_sptr vil_jpeg_decode(const unsigned char* data, std::size_t 
   d.cinfo.err = &d.err.pub;
   if (!jpeg_open(&d.cinfo, &d.err, data, n)) return nullptr;
   const unsigned ni = d.cinfo.image_width, nj = d.cinfo.image_height;
-  const unsigned np = unsigned(d.cinfo.num_components);
+  const unsigned components = unsigned(d.cinfo.num_components);
+  const bool cmyk = components == 4;
+  const unsigned np = cmyk ? 3 : components;
   std::size_t bytes = 0;
   if (ni == 0 || nj == 0 ||
-      !vil_file_codec::sample_bytes(ni, nj, np, 1, vil_file_codec::expansion_limit(n, max_jpeg_ratio), bytes))
+      !vil_file_codec::sample_bytes(ni, nj, components, 1, vil_file_codec::expansion_limit(n, max_jpeg_ratio), bytes))
     return nullptr;
   vil_image_view<vxl_byte> view = vil_file_codec::new_interleaved<vxl_byte>(ni, nj, np);
   std::vector<JSAMPROW> rows(nj);
   for (unsigned j = 0; j < nj; ++j) rows[j] = view.top_left_ptr() + std::ptrdiff_t(j) * view.jstep();
+  std::vector<JSAMPLE> cmyk_row(cmyk ? std::size_t(ni) * 4 : 0);
   // Working memory of libjpeg (whole-image coefficient buffers of progressive streams) is bounded
   // by the size of the image.
   const long max_memory = long(std::min<std::uint64_t>(4 * std::uint64_t(bytes) + (16u << 20), LONG_MAX));
-  if (!jpeg_read_all(&d.cinfo, &d.err, rows.data(), max_memory) || d.err.damaged) return nullptr;
-  if (d.cinfo.output_components != int(np) || d.cinfo.output_width != ni || d.cinfo.output_height != nj)
+  if (!jpeg_read_all(&d.cinfo, &d.err, rows.data(), cmyk ? cmyk_row.data() : nullptr, max_memory) || d.err.damaged)
+    return nullptr;
+  if (d.cinfo.output_components != int(components) || d.cinfo.output_width != ni || d.cinfo.output_height != nj)
     return nullptr;
   return new vil_image_view<vxl_byte>(view);
 }

@@ -1,7 +1,8 @@
 #ifndef vil_jpeg_h_
 #define vil_jpeg_h_
 // JPEG images through libjpeg: grey images load as one vxl_byte plane, colour images as three
-// interleaved planes (red, green, blue), CMYK images as four.
+// interleaved planes (red, green, blue); CMYK and YCCK images are converted to the same three
+// planes, as the TIFF reader converts CMYK.
 
 #include <cstddef>
 #include <vector>

@@ -145,6 +145,10 @@ vil_image_view_base_sptr decode_pixels(png_structp png, const png_header& h)
 
 // Deflate cannot expand data by much more than a factor of 1032.
 const std::uint64_t max_deflate_ratio = 1100;
+// Largest allocation libpng may make for one chunk, and largest number of ancillary chunks it may
+// keep.
+const png_alloc_size_t max_chunk_bytes = 4u << 20;
+const png_uint_32 max_cached_chunks = 128;
 } // namespace
 
 bool vil_png_probe(const unsigned char* data, std::size_t n)
@@ -162,6 +166,12 @@ vil_image_view_base_sptr vil_png_decode(const unsigned char* data, std::size_t n
   if (!hd.info) return nullptr;
   png_memory_source src{data, n, 0};
   png_set_read_fn(hd.png, &src, png_read_from_memory);
+  // Only the pixels are wanted: every ancillary chunk but the transparency is passed over without
+  // being kept (libpng would otherwise allocate and clear the length a text chunk claims before
+  // finding the file short), and no single chunk may make libpng allocate more than a few megabytes.
+  png_set_keep_unknown_chunks(hd.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_malloc_max(hd.png, max_chunk_bytes);
+  png_set_chunk_cache_max(hd.png, max_cached_chunks);
   png_header h{};
   if (!png_read_header(hd.png, hd.info, &h)) return nullptr;
   if (h.width == 0 || h.height == 0 || h.channels < 1 || h.channels > 4) return nullptr;
