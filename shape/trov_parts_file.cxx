@@ -276,6 +276,7 @@ bool trov_read_parts(const std::string& path, trov_parts& parts)
   // before (the curve type of a set_of_points block).
   trov_part part;
   std::vector<trov_part> read;
+  std::size_t n_indices = 0;
   while (true)
   {
     if (next_nonblank(ifs) == std::char_traits<char>::eof())
@@ -283,6 +284,13 @@ bool trov_read_parts(const std::string& path, trov_parts& parts)
     ifs.unget();
     if (!JV_ReadPart(ifs, part))
       break;
+    n_indices += part.indices().size();
+    if (n_indices > trov_parts_file_max_total_indices)
+    {
+      std::cerr << "JV_ReadPart: More than " << trov_parts_file_max_total_indices << " indices in " << path
+                << std::endl;
+      break;
+    }
     read.push_back(part);
   }
   ifs.close();

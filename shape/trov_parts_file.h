@@ -27,7 +27,7 @@ class trov_parts;
 bool JV_ReadPart(std::istream& is, trov_part& part);
 
 //: Reads every block of the file at path into parts, stopping after the first block that fails
-//  (the blocks before it are kept). False, with the list unchanged and no message, only when the
+//  or that takes the file past trov_parts_file_max_total_indices (the blocks before it are kept). False, with the list unchanged and no message, only when the
 //  file is not a regular file or cannot be opened.
 bool trov_read_parts(const std::string& path, trov_parts& parts);
 
@@ -45,5 +45,10 @@ bool trov_read_tsf_parts(trov_parts& parts, const std::string& model_dir, const 
 
 //: Largest number of indices that one block may give (ranges included).
 const unsigned trov_parts_file_max_indices = 1u << 20;
+
+//: Largest number of indices that the blocks of one file may give together: a small file of many
+//  long ranges could otherwise claim gigabytes. The block that passes it ends the reading as a
+//  malformed block does.
+const unsigned trov_parts_file_max_total_indices = 1u << 22;
 
 #endif // trov_parts_file_h_

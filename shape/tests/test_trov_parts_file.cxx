@@ -60,6 +60,8 @@ struct parts_case
   std::string message;   // expected on the error stream ("" for none)
 };
 
+void PrintTo(const parts_case& c, std::ostream* os) { *os << c.label; }
+
 class parts_file_text : public ::testing::TestWithParam<parts_case>
 {
 };
@@ -141,6 +143,24 @@ INSTANTIATE_TEST_SUITE_P(
     parts_case{"huge_range", block("a", "0..2000000000", closed_jagged), "", "JV_ReadPart: "},
     parts_case{"huge_index", block("a", "99999999999", closed_jagged), "", "JV_ReadPart: "}),
   [](const ::testing::TestParamInfo<parts_case>& info) { return std::string(info.param.label); });
+
+TEST(parts_file, indices_of_the_whole_file_are_bounded)
+{
+  // Each block holds the most one block may; four of them fill the file's bound, the fifth passes it
+  // and ends the reading with the blocks before it kept.
+  const std::string range = "0.." + std::to_string(trov_parts_file_max_indices - 1);
+  std::string text;
+  for (int i = 0; i < 6; ++i)
+    text += block("p" + std::to_string(i), range, points_only);
+  const std::string path = write_text("many_long_ranges.parts", text);
+  trov_parts parts;
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(trov_read_parts(path, parts));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(trov_parts_file_max_total_indices / trov_parts_file_max_indices, parts.n_parts());
+  EXPECT_EQ("p3", parts.parts().back().name());
+  EXPECT_EQ("JV_ReadPart: More than 4194304 indices in " + path + "\n", err);
+}
 
 TEST(parts_file, block_reader_stores_fields_as_they_are_read)
 {
