@@ -32,6 +32,7 @@
 #include <vsl/vsl_binary_io.h>
 #include <zelk_add_all_loaders.h>
 
+#include "fuzz_config_seeds.h"
 #include "fuzz_containers.h"
 
 namespace fs = std::filesystem;
@@ -339,8 +340,8 @@ int main(int argc, char** argv)
   TIFFSetWarningHandler(nullptr);
 
   const fs::path root = argv[1];
-  const char* targets[] = {"model_file", "model_pipe", "tsf_text", "tsf_binary", "points",
-                           "parts",      "triangles",  "image",    "containers"};
+  const char* targets[] = {"model_file", "model_pipe", "tsf_text",   "tsf_binary",     "points",  "parts",
+                           "triangles",  "image",      "containers", "sampler_config", "builders"};
   for (const char* t : targets)
   {
     std::error_code ec;
@@ -363,5 +364,8 @@ int main(int argc, char** argv)
   copy_seed(one / "models" / "face.tri", root / "triangles" / "face.tri");
   image_seeds(one, root / "image");
   container_seeds(root / "containers");
+  if (!orvane_fuzz::sampler_config_seeds((root / "sampler_config").string()) ||
+      !orvane_fuzz::builder_seeds((root / "builders").string()))
+    failed = true;
   return failed ? 1 : 0;
 }
