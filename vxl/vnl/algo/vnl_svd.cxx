@@ -13,8 +13,27 @@ namespace
 {
 template <class T>
 using RowMajor = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-template <class T>
-using ColMajor = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
+
+//: The decomposition of a (thin U, full V) for every element type: float matrices are decomposed in
+//  double, which is at least as accurate and keeps Eigen's decompositions instantiated once.
+void decompose(const Eigen::MatrixXd& a, Eigen::MatrixXd& u, Eigen::MatrixXd& v, Eigen::VectorXd& w)
+{
+  // Small problems by one-sided Jacobi (most accurate); larger ones by divide and conquer.
+  if (std::min(a.rows(), a.cols()) <= 16)
+  {
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeFullV);
+    u = svd.matrixU();
+    v = svd.matrixV();
+    w = svd.singularValues();
+  }
+  else
+  {
+    Eigen::BDCSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeFullV);
+    u = svd.matrixU();
+    v = svd.matrixV();
+    w = svd.singularValues();
+  }
+}
 } // namespace
 
 template <class T>
@@ -37,31 +56,17 @@ vnl_svd<T>::vnl_svd(const vnl_matrix<T>& M, double zero_out_tol)
   }
 
   const Eigen::Map<const RowMajor<T>> A(M.data_block(), m_, n_);
-  // Small problems by one-sided Jacobi (most accurate); larger ones by divide and conquer.
-  ColMajor<T> u, v;
-  Eigen::Matrix<T, Eigen::Dynamic, 1> w;
-  if (std::min(m_, n_) <= 16)
-  {
-    Eigen::JacobiSVD<ColMajor<T>> svd(A, Eigen::ComputeThinU | Eigen::ComputeFullV);
-    u = svd.matrixU();
-    v = svd.matrixV();
-    w = svd.singularValues();
-  }
-  else
-  {
-    Eigen::BDCSVD<ColMajor<T>> svd(A, Eigen::ComputeThinU | Eigen::ComputeFullV);
-    u = svd.matrixU();
-    v = svd.matrixV();
-    w = svd.singularValues();
-  }
+  Eigen::MatrixXd u, v;
+  Eigen::VectorXd w;
+  decompose(A.template cast<double>(), u, v, w);
 
   const unsigned k = static_cast<unsigned>(w.size()); // min(m, n)
   for (unsigned i = 0; i < m_; ++i)
     for (unsigned j = 0; j < k; ++j)
-      U_(i, j) = u(i, j);
+      U_(i, j) = static_cast<T>(u(i, j));
   for (unsigned i = 0; i < n_; ++i)
     for (unsigned j = 0; j < n_; ++j)
-      V_(i, j) = v(i, j);
+      V_(i, j) = static_cast<T>(v(i, j));
   for (unsigned i = 0; i < k; ++i)
     W_(i) = static_cast<singval_t>(w(i));
 
