@@ -4,9 +4,22 @@
 # ORVANE_TEST_TMP_DIR names; ORVANE_TEST_DATA_DIR names the source folder of the test (its
 # fixtures live beside it). The tests that count allocations (orvane_count_allocations.h) add
 # ${PROJECT_SOURCE_DIR}/cmake/orvane_count_allocations.cxx to their sources.
+#
+# The tests' own files are compiled for a quick build (-O1, line tables only: backtraces keep their
+# files and lines), except in Debug builds; the libraries they test keep the build type's flags.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(ORVANE_TEST_COMPILE_OPTIONS "")
+else()
+  set(ORVANE_TEST_COMPILE_OPTIONS -O1 -g1)
+endif()
+add_library(orvane_test_dirs OBJECT ${CMAKE_CURRENT_LIST_DIR}/orvane_test_dirs.cxx)
+target_link_libraries(orvane_test_dirs PRIVATE GTest::gtest)
+target_compile_options(orvane_test_dirs PRIVATE ${ORVANE_TEST_COMPILE_OPTIONS})
+
 function(orvane_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/orvane_test_dirs.cxx)
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:orvane_test_dirs>)
+  target_compile_options(${name} PRIVATE ${ORVANE_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake)
   set(tmpdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_tmp)
