@@ -122,6 +122,24 @@ void zelk_merged_sampler::sample1(double* v, const fenk_image& image, const trov
   }
 }
 
+std::string zelk_merged_sampler::sampling_problem(const fenk_image& image) const
+{
+  if (region_ptr() == nullptr)
+    return "has no sampling region";
+  unsigned long long n = 0;
+  for (std::size_t i = 0; i < samplers_.size(); ++i)
+  {
+    const zelk_region_sampler& m = *samplers_[i];
+    const std::string why = m.sampling_problem(image);
+    if (!why.empty())
+      return "has as member " + std::to_string(i) + " a " + m.is_a() + ", which " + why;
+    n += m.vector_size();
+  }
+  if (n > UINT_MAX)
+    return "gives texture vectors of " + std::to_string(n) + " values, more than " + std::to_string(UINT_MAX);
+  return std::string();
+}
+
 void zelk_merged_sampler::subSample1(double*, const std::vector<int>&, const fenk_image&, const trov_points&)
 {
   not_implemented("subSample1");

@@ -57,6 +57,11 @@ class zelk_merged_sampler : public zelk_region_sampler
   void clearDefault(fenk_image& image) override;
   //: Each member in turn fills its part of v, from the offset where the previous one ended.
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
+
+  //: No region, or the first problem of a member (each member samples image, so each must
+  //  sample images of its planes), or members whose vectors together are longer than
+  //  vector_size() can tell.
+  std::string sampling_problem(const fenk_image& image) const override;
   //: Not provided: "zelk_merged_sampler::subSample1() Not implemented. Sorry." on std::cerr.
   void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,
                   const trov_points& points) override;

@@ -76,6 +76,42 @@ std::string unusable_shape_model(const trov_shape_model& m, int n_dims, const st
            std::to_string(ref.vector().size());
   return "";
 }
+
+//: Why sampler (of the level called name) cannot give the texture vectors of texture_model from
+//  the byte images of its planes that the examples give, or "".
+std::string unusable_sampler(const zelk_region_sampler& sampler, const trov_shape_model& texture_model,
+                             const std::string& name)
+{
+  const std::string what = "the sampler of " + name;
+  const fenk_image_2d_of<vxl_byte> example(1, 1, sampler.n_default_planes());
+  std::string why = sampler.sampling_problem(example);
+  if (!why.empty())
+    return what + " (" + sampler.is_a() + ") " + why;
+  const std::size_t n = sampler.vector_size();
+  const std::size_t n_model = texture_model.model().mean().size();
+  if (n == 0)
+    return what + " gives texture vectors of no values";
+  if (n != n_model)
+    return what + " gives texture vectors of " + std::to_string(n) + " values, its texture model has vectors of " +
+           std::to_string(n_model);
+  return why;
+}
+
+//: Why the combined model of level (called name) cannot join the level's shape and texture
+//  parameters, or "".
+std::string unusable_combined_model(const zelk_app_model& level, const std::string& name)
+{
+  const std::size_t n_s = std::size_t(level.shapeModel().n_params());
+  const std::size_t n_t = std::size_t(level.texture_model().n_params());
+  if (level.shape_weights().size() < n_s)
+    return name + " has " + std::to_string(level.shape_weights().size()) + " shape weights for " +
+           std::to_string(n_s) + " shape parameters";
+  const std::size_t n_c = level.model().mean().size();
+  if (n_c != n_s + n_t)
+    return "the combined model of " + name + " has vectors of " + std::to_string(n_c) + " elements, not " +
+           std::to_string(n_s) + " shape and " + std::to_string(n_t) + " texture parameters";
+  return "";
+}
 } // namespace
 
 bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why)
@@ -110,6 +146,10 @@ bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why)
         why = "the shapes of " + name + " have " + std::to_string(n_shape) + " points, its sampling region " +
               std::to_string(n_control);
     }
+    if (why.empty())
+      why = unusable_sampler(*level.texture_model().region().sampler(), level.texture_model().shape_model(), name);
+    if (why.empty())
+      why = unusable_combined_model(level, name);
   }
   return why.empty();
 }

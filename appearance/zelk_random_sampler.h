@@ -46,6 +46,9 @@ class zelk_random_sampler : public zelk_region_sampler
   //  image and points are not used.
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
 
+  //: None: the values depend on neither region nor image.
+  std::string sampling_problem(const fenk_image& image) const override;
+
   //: Not provided (a line on std::cerr, nothing else).
   void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,
                   const trov_points& points) override;

@@ -58,6 +58,18 @@ class zelk_region_sampler
   //: Fills v (vector_size() values) with the texture of image at points.
   virtual void sample1(double* v, const fenk_image& image, const trov_points& points) = 0;
 
+  //: Why sample1 with an image like image (its class and its number of planes count, not its
+  //  size or pixels) and as many points as the region has control points would be misuse that
+  //  stops the program, or "" when it would not: no region, a region of a kind the sampler does
+  //  not sample, control points that cannot place the region's samples, an image of another
+  //  pixel type or number of planes than the sampler samples, a part of the sampler that is
+  //  missing, or a texture vector longer than vector_size() can tell. The text follows the
+  //  sampler's name ("samples 3-plane images, not 1-plane images"). A model read from a file is
+  //  checked with it before it is fitted (zelk_model_can_fit). The base checks the region, the
+  //  planes of a fenk_image_2d and the length of region().n_pixels() x values_per_pixel() x
+  //  n_default_planes().
+  virtual std::string sampling_problem(const fenk_image& image) const;
+
   //: Samples only the listed sample positions: v receives indices.size() x values_per_pixel()
   //  values per plane, plane after plane.
   virtual void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,
