@@ -75,11 +75,17 @@ void zelk_merged_sampler::add_sampler(const zelk_region_sampler& s)
     samplers_.back()->set_region(region_ptr());
 }
 
-unsigned zelk_merged_sampler::vector_size() const
+unsigned long long zelk_merged_sampler::long_vector_size() const
 {
   unsigned long long n = 0;
   for (const std::unique_ptr<zelk_region_sampler>& m : samplers_)
-    n += m->vector_size();
+    n += m->long_vector_size();
+  return n;
+}
+
+unsigned zelk_merged_sampler::vector_size() const
+{
+  const unsigned long long n = long_vector_size();
   if (n > UINT_MAX)
   {
     std::cerr << "zelk_merged_sampler::vector_size() The members' vector sizes add up to " << n
@@ -126,17 +132,13 @@ std::string zelk_merged_sampler::sampling_problem(const fenk_image& image) const
 {
   if (region_ptr() == nullptr)
     return "has no sampling region";
-  unsigned long long n = 0;
   for (std::size_t i = 0; i < samplers_.size(); ++i)
   {
     const zelk_region_sampler& m = *samplers_[i];
     const std::string why = m.sampling_problem(image);
     if (!why.empty())
       return "has as member " + std::to_string(i) + " a " + m.is_a() + ", which " + why;
-    n += m.vector_size();
   }
-  if (n > UINT_MAX)
-    return "gives texture vectors of " + std::to_string(n) + " values, more than " + std::to_string(UINT_MAX);
   return std::string();
 }
 

@@ -33,10 +33,9 @@ std::string zelk_example_base_name(const std::string& points_file_name);
 // model of 1-d texture vectors with its aligner, of one size) whose region has a sampler and as
 // many control points as the shape model's shapes; the sampler must be able to sample the byte
 // images of its planes that the examples give over its region (zelk_region_sampler::
-// sampling_problem) into texture vectors of at least one value, as long as the texture model's;
-// the level needs a weight per shape parameter and a combined model of vectors as long as the
-// shape and texture parameters together. Otherwise false, with the reason in why. A model file may
-// name no object ("VSL_NULL_PTR") for any of these parts, or parts that do not fit together, and
+// sampling_problem) into texture vectors of at least one value, and the sizes of the parts must
+// agree (zelk_app_model::size_problem). Otherwise false, with the reason in why. A model file may
+// name no object ("VSL_NULL_PTR") for any of these parts, or parts that do not work together, and
 // still be read; fitting it would stop the program.
 bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why);
 

@@ -36,6 +36,7 @@ class zelk_random_sampler : public zelk_region_sampler
 
   //: The number of values; the region plays no part.
   unsigned vector_size() const override { return n_samples_; }
+  unsigned long long long_vector_size() const override { return n_samples_; }
   //: 1.
   unsigned values_per_pixel() const override { return 1; }
 

@@ -1,6 +1,5 @@
 #include "zelk_region_sampler.h"
 
-#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -51,6 +50,11 @@ unsigned zelk_region_sampler::vector_size() const
   return region().n_pixels() * values_per_pixel() * n_default_planes_;
 }
 
+unsigned long long zelk_region_sampler::long_vector_size() const
+{
+  return (unsigned long long)region().n_pixels() * values_per_pixel() * n_default_planes_;
+}
+
 std::string zelk_region_sampler::sampling_problem(const fenk_image& image) const
 {
   if (region_ == nullptr)
@@ -59,10 +63,6 @@ std::string zelk_region_sampler::sampling_problem(const fenk_image& image) const
   if (im != nullptr && im->image_base().nplanes() != n_default_planes_)
     return "samples " + std::to_string(n_default_planes_) + "-plane images, not " +
            std::to_string(im->image_base().nplanes()) + "-plane images";
-  const unsigned long long n =
-      (unsigned long long)region_->n_pixels() * values_per_pixel() * (unsigned long long)n_default_planes_;
-  if (n > UINT_MAX)
-    return "gives texture vectors of " + std::to_string(n) + " values, more than " + std::to_string(UINT_MAX);
   return std::string();
 }
 

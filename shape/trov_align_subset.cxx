@@ -126,6 +126,19 @@ trov_points& trov_align_subset::normal()
 
 int trov_align_subset::nTransParams() const { return inner("nTransParams").nTransParams(); }
 
+std::string trov_align_subset::points_problem(int n_points) const
+{
+  if (aligner_ == nullptr)
+    return "has no aligner";
+  if (n_points < 0)
+    return std::string();
+  for (unsigned i : subset_)
+    if (i >= static_cast<unsigned>(n_points))
+      return "chooses point " + std::to_string(i) + " of " + std::to_string(n_points);
+  const std::string why = aligner_->points_problem(static_cast<int>(subset_.size()));
+  return why.empty() ? why : "wraps a " + aligner_->is_a() + " that " + why;
+}
+
 void trov_align_subset::calcTrans(vnl_vector<double>& trans, const trov_points& pts,
                                   const trov_points& target) const
 {
@@ -252,6 +265,7 @@ void trov_align_subset::b_read(vsl_b_istream& bfs)
     delete a;
     return;
   }
+
   delete aligner_;
   aligner_ = a;
   subset_.swap(subset);

@@ -32,6 +32,9 @@ class trov_align_subset : public trov_aligner
   //: The full reference shape, normalised over all its points.
   const trov_points& normal() const override;
   int nTransParams() const override;
+  //: No wrapped aligner, an index that names no point of n_points, or the wrapped aligner's
+  //  problem with the chosen points (only the first for a negative n_points).
+  std::string points_problem(int n_points) const override;
   //: The wrapped aligner's pose from the chosen points of pts to the chosen points of target.
   void calcTrans(vnl_vector<double>& trans, const trov_points& pts, const trov_points& target) const override;
   void calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts, const trov_points& target,

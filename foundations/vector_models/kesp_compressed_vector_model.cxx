@@ -99,6 +99,21 @@ void kesp_compressed_vector_model::b_write(vsl_b_ostream& bfs) const
   vsl_b_write(bfs, static_cast<const gasq_vector_compressor*>(compressor_));
 }
 
+std::string kesp_compressed_vector_model::use_problem() const
+{
+  std::string why = kesp_vector_model::use_problem();
+  if (!why.empty())
+    return why;
+  if (!compressor_)
+    return "has no compressor";
+  if (!top_model_)
+    return "has no top model";
+  why = top_model_->use_problem();
+  if (!why.empty())
+    return "has a top model (" + top_model_->is_a() + ") that " + why;
+  return why;
+}
+
 void kesp_compressed_vector_model::b_read(vsl_b_istream& bfs)
 {
   const char* who = "kesp_compressed_vector_model::b_read(vsl_b_istream&) ";

@@ -42,6 +42,9 @@ class kesp_compressed_vector_model : public kesp_vector_model
   //: The model of the compressed vectors, or null.
   const kesp_vector_model* top_model() const { return top_model_; }
 
+  //: The base's problem, no compressor, no top model, or the top model's problem.
+  std::string use_problem() const override;
+
   //: "kesp_compressed_vector_model".
   std::string is_a() const override;
   kesp_vector_model* clone() const override;
