@@ -31,7 +31,9 @@ std::string zelk_example_base_name(const std::string& points_file_name);
 //: True when the lowest level of model holds everything the fit of an example needs: a shape model
 // of 2-d points (vector model and aligner, of one size), a combined model, and a texture model (a
 // model of 1-d texture vectors with its aligner, of one size) whose region has a sampler and as
-// many control points as the shape model's shapes; the sampler must be able to sample the byte
+// many control points as the shape model's shapes; every vector model must be able to turn
+// vectors into parameters and back (kesp_vector_model::use_problem) and every aligner to align
+// the model's points (trov_aligner::points_problem); the sampler must be able to sample the byte
 // images of its planes that the examples give over its region (zelk_region_sampler::
 // sampling_problem) into texture vectors of at least one value, and the sizes of the parts must
 // agree (zelk_app_model::size_problem). Otherwise false, with the reason in why. A model file may

@@ -236,10 +236,6 @@ std::string zelk_profile_set_sampler::sampling_problem(const fenk_image& image) 
   const zelk_profiles_to_sample* r = dynamic_cast<const zelk_profiles_to_sample*>(&reg);
   if (r == nullptr)
     return "samples zelk_profiles_to_sample regions, not a " + reg.is_a();
-  const std::size_t n_points = r->has_control_points() ? std::size_t(r->controlPts().n_points()) : 0;
-  if (r->first_positions().size() != n_points)
-    return "has a region of " + std::to_string(r->first_positions().size()) + " profiles for " +
-           std::to_string(n_points) + " control points";
   if (profile_sampler_ == nullptr)
     return "has no profile sampler";
   if (!profile_sampler_->can_sample(image))

@@ -40,8 +40,6 @@ std::string zelk_tri_sampling_problem(const zelk_region_sampler& s, const fenk_i
     return "samples zelk_triangles_to_sample regions, not a " + r.is_a();
   if (!t->has_control_points())
     return "has a sampling region without control points";
-  if (t->controlPts().n_points() == 0 && t->n_pixels() > 0)
-    return "has no control points to place the " + std::to_string(t->n_pixels()) + " samples of its region";
   if (dynamic_cast<const fenk_image_2d_of<T>*>(&image) == nullptr)
     return std::string("samples fenk_image_2d_of<") + vil_pixel_type_name(static_cast<const T*>(nullptr)) +
            "> images, not " + image.is_a();

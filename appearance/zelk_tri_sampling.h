@@ -47,8 +47,8 @@ struct zelk_tri_box
 const zelk_triangles_to_sample& zelk_tri_region(const zelk_region_sampler& s, const char* cls);
 
 //: What zelk_region_sampler::sampling_problem says of the triangle-family sampler s of pixel type
-//  T: the problems the base finds, a region that is not a zelk_triangles_to_sample, a region whose
-//  samples have no control points to place them, and an image that is not a fenk_image_2d_of<T>.
+//  T: the problems the base finds, a region that is not a zelk_triangles_to_sample or has no
+//  control points, and an image that is not a fenk_image_2d_of<T>.
 template <class T>
 std::string zelk_tri_sampling_problem(const zelk_region_sampler& s, const fenk_image& image);
 

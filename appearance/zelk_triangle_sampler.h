@@ -61,8 +61,8 @@ class zelk_triangle_sampler : public zelk_region_sampler
   //  image whose plane count is not n_default_planes(), or no region.
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
 
-  //: The base's problems, a region that is not a zelk_triangles_to_sample or whose samples
-  //  have no control points to place them, and an image that is not a fenk_image_2d_of<T>.
+  //: The base's problems, a region that is not a zelk_triangles_to_sample or has no control
+  //  points, and an image that is not a fenk_image_2d_of<T>.
   std::string sampling_problem(const fenk_image& image) const override;
 
   //: Samples the listed table entries only, by the checked rules: v receives
