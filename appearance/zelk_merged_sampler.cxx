@@ -12,6 +12,7 @@
 #include <vsl/vsl_container_io_detail.h>
 #include <vsl/vsl_vector_io.h>
 
+#include <ozb_nesting_guard.h>
 #include <ozb_parse_block.h>
 
 #include "zelk_region_to_sample.h"
@@ -20,21 +21,7 @@ namespace
 {
 const char* const reader_name = "vsl_b_read(vsl_b_istream&, zelk_merged_sampler&) ";
 
-//: Counts how deeply merged samplers are being read (or configured) inside one another while it
-//  lives; ok() is false beyond zelk_merged_sampler::max_nesting.
-class nesting_guard
-{
- public:
-  explicit nesting_guard(unsigned& depth) : depth_(depth) { ++depth_; }
-  ~nesting_guard() { --depth_; }
-  nesting_guard(const nesting_guard&) = delete;
-  nesting_guard& operator=(const nesting_guard&) = delete;
-  bool ok() const { return depth_ <= zelk_merged_sampler::max_nesting; }
-
- private:
-  unsigned& depth_;
-};
-
+//: How deeply merged samplers are being read, and configured, inside one another.
 unsigned reading_depth = 0;
 unsigned configuring_depth = 0;
 } // namespace
@@ -180,7 +167,7 @@ void zelk_merged_sampler::print_summary(std::ostream& os) const
 
 bool zelk_merged_sampler::init_from_stream(std::istream& is, const ozb_read_props_type& extra)
 {
-  const nesting_guard guard(configuring_depth);
+  const ozb_nesting_guard guard(configuring_depth, max_nesting);
   if (!guard.ok())
   {
     std::cerr << "ERROR: zelk_merged_sampler::init_from_stream :\n"
@@ -229,7 +216,7 @@ void zelk_merged_sampler::b_read(vsl_b_istream& bfs)
 {
   if (!bfs)
     return;
-  const nesting_guard guard(reading_depth);
+  const ozb_nesting_guard guard(reading_depth, max_nesting);
   if (!guard.ok())
   {
     std::cerr << "I/O ERROR: " << reader_name << "\n           Merged samplers nested more than " << max_nesting

@@ -7,6 +7,8 @@
 #include <vsl/vsl_indent.h>
 #include <vsl/vsl_vector_io.h>
 
+#include <ozb_nesting_guard.h>
+
 #include "trov_align_util.h"
 
 static trov_points* trov_clone_or_null(const trov_points* p) { return p != nullptr ? p->clone() : nullptr; }
@@ -255,6 +257,14 @@ void trov_align_subset::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_subset::b_read(vsl_b_istream& bfs)
 {
+  static thread_local unsigned reading_depth = 0;
+  const ozb_nesting_guard guard(reading_depth, max_nesting);
+  if (!guard.ok()) {
+    std::cerr << "I/O ERROR: trov_align_subset::b_read(vsl_b_istream&)\n"
+              << "           Subset aligners nested more than " << max_nesting << " deep\n";
+    bfs.is().clear(std::ios::badbit);
+    return;
+  }
   if (!trov_read_version(bfs, "trov_align_subset::b_read() "))
     return;
   trov_aligner* a = nullptr;

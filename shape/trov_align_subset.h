@@ -11,6 +11,9 @@
 class trov_align_subset : public trov_aligner
 {
  public:
+  //: Largest depth to which subset aligners may wrap subset aligners in a record.
+  static const unsigned max_nesting = 32;
+
   trov_align_subset() = default;
   //: Wraps a clone of aligner, with an empty subset.
   explicit trov_align_subset(const trov_aligner& aligner);
@@ -60,6 +63,9 @@ class trov_align_subset : public trov_aligner
   trov_aligner* clone() const override;
   void print_summary(std::ostream& os) const override;
   void b_write(vsl_b_ostream& bfs) const override;
+  //: Reads the wrapped aligner and the index list. A record whose subset aligners wrap one another
+  //  more than max_nesting deep puts the stream into its bad state with an "I/O ERROR: " message
+  //  and leaves the aligner as it was, as a record that cannot be read does.
   void b_read(vsl_b_istream& bfs) override;
 
  private:

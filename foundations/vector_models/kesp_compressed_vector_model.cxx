@@ -6,6 +6,7 @@
 
 #include <gasq_haar_1d_compressor.h>
 #include <gasq_vector_compressor.h>
+#include <ozb_nesting_guard.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
@@ -117,6 +118,15 @@ std::string kesp_compressed_vector_model::use_problem() const
 void kesp_compressed_vector_model::b_read(vsl_b_istream& bfs)
 {
   const char* who = "kesp_compressed_vector_model::b_read(vsl_b_istream&) ";
+  if (!bfs)
+    return;
+  static thread_local unsigned reading_depth = 0;
+  const ozb_nesting_guard guard(reading_depth, max_nesting);
+  if (!guard.ok())
+  {
+    reject_record(bfs, who, "Compressed models nested more than " + std::to_string(max_nesting) + " deep");
+    return;
+  }
   short version = 0;
   if (!vsl_detail::read_version(bfs, version, 1, who))
     return;
