@@ -2,11 +2,13 @@
 # Builds a GoogleTest executable and registers each of its tests with CTest.
 # Every test runs in a scratch folder of its own in the build tree (orvane_test_dirs.cxx), which
 # ORVANE_TEST_TMP_DIR names; ORVANE_TEST_DATA_DIR names the source folder of the test (its
-# fixtures live beside it).
+# fixtures live beside it). The tests that count allocations (orvane_count_allocations.h) add
+# ${PROJECT_SOURCE_DIR}/cmake/orvane_count_allocations.cxx to their sources.
 function(orvane_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/orvane_test_dirs.cxx)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake)
   set(tmpdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_tmp)
   file(MAKE_DIRECTORY ${tmpdir})
   target_compile_definitions(${name} PRIVATE

@@ -37,6 +37,7 @@
 #include <zelk_triangle_sampler.h>
 #include <zelk_triangles_to_sample.h>
 
+#include "fuzz_config_seeds.h"
 #include "fuzz_containers.h"
 #include "fuzz_support.h"
 
@@ -428,8 +429,8 @@ int main(int argc, char** argv)
   TIFFSetWarningHandler(nullptr);
 
   const fs::path root = argv[1];
-  const char* targets[] = {"model_file", "model_pipe", "tsf_text", "tsf_binary", "points",
-                           "parts",      "triangles",  "image",    "containers"};
+  const char* targets[] = {"model_file", "model_pipe", "tsf_text",   "tsf_binary",     "points",  "parts",
+                           "triangles",  "image",      "containers", "sampler_config", "builders"};
   for (const char* t : targets)
   {
     std::error_code ec;
@@ -453,5 +454,8 @@ int main(int argc, char** argv)
   copy_seed(one / "models" / "face.tri", root / "triangles" / "face.tri");
   image_seeds(one, root / "image");
   container_seeds(root / "containers");
+  if (!orvane_fuzz::sampler_config_seeds((root / "sampler_config").string()) ||
+      !orvane_fuzz::builder_seeds((root / "builders").string()))
+    failed = true;
   return failed ? 1 : 0;
 }

@@ -68,7 +68,8 @@ void trov_2d_grid_sampler_of<T>::sample(fenk_image_2d_of<double>& dest, const fe
                                         const vgl_point_2d<double>& p, const vgl_vector_2d<double>& u,
                                         const vgl_vector_2d<double>& v, int nu, int nv) const
 {
-  const std::string who = is_a() + "::sample() ";
+  // Named once: the sampler is called per example and per level.
+  static const std::string who = trov_2d_grid_sampler_of<T>::is_a() + "::sample() ";
   const fenk_image_2d_of<T>& im = trov_typed_image<T>(src, who);
   trov_check_n_points(nu, who);
   trov_check_n_points(nv, who);
@@ -87,7 +88,8 @@ void trov_2d_grid_sampler_of<T>::sample(fenk_image_2d_of<double>& dest, const fe
 template <class T>
 unsigned trov_2d_grid_sampler_of<T>::n_values_per_point(const fenk_image& image) const
 {
-  return trov_typed_image<T>(image, is_a() + "::n_values_per_point() ").image().nplanes() * unsigned(n_per_point_);
+  static const std::string who = trov_2d_grid_sampler_of<T>::is_a() + "::n_values_per_point() ";
+  return trov_typed_image<T>(image, who).image().nplanes() * unsigned(n_per_point_);
 }
 
 template <class T>

@@ -24,7 +24,7 @@ template <class T>
 void trov_profile_sampler_2d<T>::sample_profile(vnl_vector<double>& profile, const fenk_image& image,
                                                 const trov_point& start, const trov_point& step, int n)
 {
-  static const std::string who = is_a() + "::sample_profile() ";
+  static const std::string who = trov_profile_sampler_2d<T>::is_a() + "::sample_profile() ";
   const fenk_image_2d_of<T>& im = trov_typed_image<T>(image, who);
   trov_check_n_points(n, who);
   if (width_ <= 1)
@@ -59,7 +59,7 @@ template <class T>
 void trov_profile_sampler_2d<T>::write_profile(fenk_image& image, const vnl_vector<double>& profile,
                                                const trov_point& start, const trov_point& step, int n)
 {
-  static const std::string who = is_a() + "::write_profile() ";
+  static const std::string who = trov_profile_sampler_2d<T>::is_a() + "::write_profile() ";
   fenk_image_2d_of<T>& im = trov_typed_image<T>(image, who);
   trov_check_n_points(n, who);
   trov_check_profile_size(profile, std::size_t(n) * im.image().nplanes(), who);
@@ -76,7 +76,7 @@ bool trov_profile_sampler_2d<T>::can_sample(const fenk_image& image) const
 template <class T>
 unsigned trov_profile_sampler_2d<T>::n_values_per_point(const fenk_image& image) const
 {
-  static const std::string who = is_a() + "::n_values_per_point() ";
+  static const std::string who = trov_profile_sampler_2d<T>::is_a() + "::n_values_per_point() ";
   return trov_typed_image<T>(image, who).image().nplanes();
 }
 

@@ -1,44 +1,12 @@
 // The tool's inner loop: once an appearance instance is bound and has fitted one example, resetting
 // it and fitting further examples allocates no memory.
 
-#include <cstdlib>
-#include <new>
-
 #include <gtest/gtest.h>
+
+#include <orvane_count_allocations.h>
 
 #include "zelk_app_model_instance.h"
 #include "zelk_model_fixture.h"
-
-namespace
-{
-bool counting = false;
-long n_allocs = 0;
-} // namespace
-
-void* operator new(std::size_t n)
-{
-  if (counting)
-    ++n_allocs;
-  void* p = std::malloc(n ? n : 1);
-  if (p == nullptr)
-    throw std::bad_alloc();
-  return p;
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace
-{
-template <class F>
-long allocations_in(F f)
-{
-  n_allocs = 0;
-  counting = true;
-  f();
-  counting = false;
-  return n_allocs;
-}
-} // namespace
 
 TEST(zelk_app_fit_alloc, fit_allocates_nothing_once_bound)
 {

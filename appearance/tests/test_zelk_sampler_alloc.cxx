@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane_count_allocations.h>
+
 #include "../zelk_profile_set_sampler.h"
 #include "../zelk_tri_cart_diff_invar_sampler.h"
 #include "../zelk_tri_feature_sampler.h"
@@ -20,34 +22,6 @@
 
 namespace
 {
-bool counting = false;
-long n_allocs = 0;
-} // namespace
-
-void* operator new(std::size_t n)
-{
-  if (counting)
-    ++n_allocs;
-  void* p = std::malloc(n ? n : 1);
-  if (p == nullptr)
-    throw std::bad_alloc();
-  return p;
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace
-{
-template <class F>
-long allocations_in(F f)
-{
-  n_allocs = 0;
-  counting = true;
-  f();
-  counting = false;
-  return n_allocs;
-}
-
 //: The region's control points rotated by theta and moved by (tx, ty), at scale 1.1.
 trov_points_2d moved(const zelk_triangles_to_sample& r, double tx, double ty, double theta)
 {

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <orvane_count_allocations.h>
 
 #include <kesp_box_limits.h>
 #include <kesp_eigen_model.h>
@@ -13,37 +12,6 @@
 #include "../trov_points_1d.h"
 #include "../trov_shape_model_instance.h"
 #include "trov_shape_model_fixture.h"
-
-namespace
-{
-bool counting = false;
-long n_allocs = 0;
-} // namespace
-
-void* operator new(std::size_t n)
-{
-  if (counting)
-    ++n_allocs;
-  void* p = std::malloc(n ? n : 1);
-  if (p == nullptr)
-    throw std::bad_alloc();
-  return p;
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace
-{
-template <class F>
-long allocations_in(F f)
-{
-  n_allocs = 0;
-  counting = true;
-  f();
-  counting = false;
-  return n_allocs;
-}
-} // namespace
 
 TEST(ShapeInstanceAllocations, ShapeFitAllocatesNothingOnceBound)
 {

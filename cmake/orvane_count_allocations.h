@@ -1,0 +1,25 @@
+#ifndef orvane_count_allocations_h_
+#define orvane_count_allocations_h_
+// Counting the allocations of a piece of code, for the tests that check that a loop allocates
+// nothing. A test program that includes this header links cmake/orvane_count_allocations.cxx,
+// which replaces the global operator new and delete.
+
+namespace orvane_alloc
+{
+//: Starts counting from zero, or stops.
+void count(bool on);
+//: Allocations made through operator new since counting last started.
+long counted();
+} // namespace orvane_alloc
+
+//: Allocations made through operator new while f runs.
+template <class F>
+long allocations_in(F f)
+{
+  orvane_alloc::count(true);
+  f();
+  orvane_alloc::count(false);
+  return orvane_alloc::counted();
+}
+
+#endif // orvane_count_allocations_h_
