@@ -59,7 +59,6 @@ class zelk_merged_sampler : public zelk_region_sampler
   void clearDefault(fenk_image& image) override;
   //: Each member in turn fills its part of v, from the offset where the previous one ended.
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
-
   //: No region, or the first problem of a member (each member samples image, so each must
   //  sample images of its planes).
   std::string sampling_problem(const fenk_image& image) const override;

@@ -67,9 +67,8 @@ class zelk_region_sampler
   //: Why sample1 with an image like image (its class and its number of planes count, not its
   //  size or pixels) and as many points as the region has control points would be misuse that
   //  stops the program, or "" when it would not: no region, a region of a kind the sampler does
-  //  not sample, control points that cannot place the region's samples, an image of another
-  //  pixel type or number of planes than the sampler samples, or a part of the sampler that is
-  //  missing. The text follows the sampler's name ("samples 3-plane images, not 1-plane
+  //  not sample or without control points, an image of another pixel type or number of planes
+  //  than the sampler samples, or a part of the sampler that is missing. The text follows the sampler's name ("samples 3-plane images, not 1-plane
   //  images"). A model read from a file is checked with it before it is fitted
   //  (zelk_model_can_fit). The base checks the region and the planes of a fenk_image_2d.
   virtual std::string sampling_problem(const fenk_image& image) const;

@@ -132,12 +132,11 @@ std::string trov_align_subset::points_problem(int n_points) const
 {
   if (aligner_ == nullptr)
     return "has no aligner";
-  if (n_points < 0)
-    return std::string();
-  for (unsigned i : subset_)
-    if (i >= static_cast<unsigned>(n_points))
-      return "chooses point " + std::to_string(i) + " of " + std::to_string(n_points);
-  const std::string why = aligner_->points_problem(static_cast<int>(subset_.size()));
+  if (n_points >= 0)
+    for (unsigned i : subset_)
+      if (i >= static_cast<unsigned>(n_points))
+        return "chooses point " + std::to_string(i) + " of " + std::to_string(n_points);
+  const std::string why = aligner_->points_problem(n_points < 0 ? -1 : static_cast<int>(subset_.size()));
   return why.empty() ? why : "wraps a " + aligner_->is_a() + " that " + why;
 }
 
@@ -275,7 +274,16 @@ void trov_align_subset::b_read(vsl_b_istream& bfs)
     delete a;
     return;
   }
-
+  // A wrapped aligner that could align nothing (a subset aligner wrapping none) cannot even give
+  // its reference shape.
+  const std::string unusable = a != nullptr ? a->points_problem(-1) : std::string();
+  if (!unusable.empty()) {
+    std::cerr << "I/O ERROR: trov_align_subset::b_read(vsl_b_istream&)\n"
+              << "           The wrapped aligner " << a->is_a() << ' ' << unusable << '\n';
+    delete a;
+    bfs.is().clear(std::ios::badbit);
+    return;
+  }
   delete aligner_;
   aligner_ = a;
   subset_.swap(subset);
