@@ -13,6 +13,7 @@
 #include <trov_shape_model.h>
 #include <xulp_pdf_base.h>
 
+#include "zelk_region_sampler.h"
 #include "zelk_region_to_sample.h"
 
 zelk_app_model::zelk_app_model() = default;
@@ -112,6 +113,29 @@ const vnl_vector<double>& zelk_app_model::texture_res_var() const
 double zelk_app_model::region_scale() const
 {
   return texture_model_.region().scale();
+}
+
+std::string zelk_app_model::size_problem() const
+{
+  const trov_shape_model& tsm = texture_model_.shape_model();
+  if (shape_model_ && shape_model_->has_model() && tsm.has_model() && combined_)
+  {
+    const std::size_t n_s = static_cast<std::size_t>(shape_model_->n_params());
+    const std::size_t n_t = static_cast<std::size_t>(tsm.n_params());
+    if (w_s_.size() < n_s)
+      return std::to_string(w_s_.size()) + " shape weights for " + std::to_string(n_s) + " shape parameters";
+    if (combined_->mean().size() != n_s + n_t)
+      return "the combined model has vectors of " + std::to_string(combined_->mean().size()) +
+             " elements, the shape and texture parameters number " + std::to_string(n_s + n_t);
+  }
+  if (tsm.has_model() && texture_model_.has_region() && texture_model_.region().sampler())
+  {
+    const unsigned long long n_tex = texture_model_.region().sampler()->long_vector_size();
+    if (tsm.model().mean().size() != n_tex)
+      return "the texture model has vectors of " + std::to_string(tsm.model().mean().size()) +
+             " elements, the sampler gives " + std::to_string(n_tex);
+  }
+  return std::string();
 }
 
 void zelk_app_model::combined_vector(vnl_vector<double>& x, const vnl_vector<double>& b_s,

@@ -78,6 +78,13 @@ class zelk_app_model : public trov_app_model_base
   //: The control-point scale of the texture model's region.
   double region_scale() const;
 
+  //: Why the sizes of this level's parts disagree, so that a fit would stop the program, or "":
+  // fewer shape weights than shape parameters, a combined model whose vectors are not as long as
+  // the shape and texture parameters together, or a sampler whose texture vectors
+  // (zelk_region_sampler::long_vector_size) are not as long as the texture model's. Parts that are
+  // missing are not asked about.
+  std::string size_problem() const;
+
   //: x := (w_s . b_s, 0 ..., b_t, 0 ...), of n_s + n_t elements (x is resized only when its length
   // differs). b_s must not be longer than n_s, b_t not longer than n_t, and the weights must cover
   // b_s; otherwise a message and abort.

@@ -144,8 +144,6 @@ bool zelk_app_model_builder::can_build(int n_points, std::string& why) const
     why = "its texture builder has no region";
   else if (texture_builder_.region().sampler() == nullptr)
     why = "its texture region has no sampler";
-  else if (texture_builder_.region().n_pixels() == 0)
-    why = "its texture region has no sample positions";
   else if (!texture_builder_.has_collector())
     why = "its texture builder has no collector";
   else if (shape_collector_ == nullptr)

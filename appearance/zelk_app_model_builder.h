@@ -79,10 +79,12 @@ class zelk_app_model_builder
   zelk_texture_model_builder& texture_builder() { return texture_builder_; }
   const zelk_texture_model_builder& texture_builder() const { return texture_builder_; }
 
-  //: True when everything a build needs is held (texture region with a sampler and at least one
-  // sample position, texture and shape collectors, combined builder, weight calculator), and the
-  // points to weight and point weights suit shapes of n_points points; otherwise false with the
-  // reason in why. A negative n_points skips the checks that need it.
+  //: True when everything a build needs is held (texture region with a sampler, texture and shape
+  // collectors, combined builder, weight calculator), and the points to weight and point weights
+  // suit shapes of n_points points; otherwise false with the reason in why. A negative n_points
+  // skips the checks that need it. The region's sample positions are not asked for: the
+  // multi-resolution builder places and sizes the region on the mean shape of the examples first
+  // (a region freshly configured has none), and then requires them.
   bool can_build(int n_points, std::string& why) const;
 
   //: Both collectors forget their samples.

@@ -12,6 +12,7 @@
 #include <vsl/vsl_container_io_detail.h>
 #include <vsl/vsl_vector_io.h>
 
+#include <ozb_nesting_guard.h>
 #include <ozb_parse_block.h>
 
 #include "zelk_region_to_sample.h"
@@ -20,21 +21,7 @@ namespace
 {
 const char* const reader_name = "vsl_b_read(vsl_b_istream&, zelk_merged_sampler&) ";
 
-//: Counts how deeply merged samplers are being read (or configured) inside one another while it
-//  lives; ok() is false beyond zelk_merged_sampler::max_nesting.
-class nesting_guard
-{
- public:
-  explicit nesting_guard(unsigned& depth) : depth_(depth) { ++depth_; }
-  ~nesting_guard() { --depth_; }
-  nesting_guard(const nesting_guard&) = delete;
-  nesting_guard& operator=(const nesting_guard&) = delete;
-  bool ok() const { return depth_ <= zelk_merged_sampler::max_nesting; }
-
- private:
-  unsigned& depth_;
-};
-
+//: How deeply merged samplers are being read, and configured, inside one another.
 unsigned reading_depth = 0;
 unsigned configuring_depth = 0;
 } // namespace
@@ -75,11 +62,17 @@ void zelk_merged_sampler::add_sampler(const zelk_region_sampler& s)
     samplers_.back()->set_region(region_ptr());
 }
 
-unsigned zelk_merged_sampler::vector_size() const
+unsigned long long zelk_merged_sampler::long_vector_size() const
 {
   unsigned long long n = 0;
   for (const std::unique_ptr<zelk_region_sampler>& m : samplers_)
-    n += m->vector_size();
+    n += m->long_vector_size();
+  return n;
+}
+
+unsigned zelk_merged_sampler::vector_size() const
+{
+  const unsigned long long n = long_vector_size();
   if (n > UINT_MAX)
   {
     std::cerr << "zelk_merged_sampler::vector_size() The members' vector sizes add up to " << n
@@ -122,6 +115,20 @@ void zelk_merged_sampler::sample1(double* v, const fenk_image& image, const trov
   }
 }
 
+std::string zelk_merged_sampler::sampling_problem(const fenk_image& image) const
+{
+  if (region_ptr() == nullptr)
+    return "has no sampling region";
+  for (std::size_t i = 0; i < samplers_.size(); ++i)
+  {
+    const zelk_region_sampler& m = *samplers_[i];
+    const std::string why = m.sampling_problem(image);
+    if (!why.empty())
+      return "has as member " + std::to_string(i) + " a " + m.is_a() + ", which " + why;
+  }
+  return std::string();
+}
+
 void zelk_merged_sampler::subSample1(double*, const std::vector<int>&, const fenk_image&, const trov_points&)
 {
   not_implemented("subSample1");
@@ -160,7 +167,7 @@ void zelk_merged_sampler::print_summary(std::ostream& os) const
 
 bool zelk_merged_sampler::init_from_stream(std::istream& is, const ozb_read_props_type& extra)
 {
-  const nesting_guard guard(configuring_depth);
+  const ozb_nesting_guard guard(configuring_depth, max_nesting);
   if (!guard.ok())
   {
     std::cerr << "ERROR: zelk_merged_sampler::init_from_stream :\n"
@@ -209,7 +216,7 @@ void zelk_merged_sampler::b_read(vsl_b_istream& bfs)
 {
   if (!bfs)
     return;
-  const nesting_guard guard(reading_depth);
+  const ozb_nesting_guard guard(reading_depth, max_nesting);
   if (!guard.ok())
   {
     std::cerr << "I/O ERROR: " << reader_name << "\n           Merged samplers nested more than " << max_nesting

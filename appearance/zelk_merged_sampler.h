@@ -50,6 +50,8 @@ class zelk_merged_sampler : public zelk_region_sampler
   //: The sum of the members' vector sizes (0 without members). A sum beyond the range of
   //  unsigned aborts with a message.
   unsigned vector_size() const override;
+  //: The sum of the members' long_vector_size (0 without members).
+  unsigned long long long_vector_size() const override;
   //: The sum of the members' values per pixel.
   unsigned values_per_pixel() const override;
 
@@ -57,6 +59,9 @@ class zelk_merged_sampler : public zelk_region_sampler
   void clearDefault(fenk_image& image) override;
   //: Each member in turn fills its part of v, from the offset where the previous one ended.
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
+  //: No region, or the first problem of a member (each member samples image, so each must
+  //  sample images of its planes).
+  std::string sampling_problem(const fenk_image& image) const override;
   //: Not provided: "zelk_merged_sampler::subSample1() Not implemented. Sorry." on std::cerr.
   void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,
                   const trov_points& points) override;

@@ -176,36 +176,11 @@ bool zelk_mr_app_model::check_level_sizes(std::string& why) const
 {
   for (std::size_t L = 0; L < levels_.size(); ++L)
   {
-    const zelk_app_model& a = levels_[L];
-    const std::string level = "Level " + std::to_string(L) + ": ";
-    const trov_shape_model* sm = a.shape_model_ptr();
-    const trov_shape_model& tsm = a.texture_model().shape_model();
-    if (sm && sm->has_model() && tsm.has_model() && a.has_model())
+    const std::string problem = levels_[L].size_problem();
+    if (!problem.empty())
     {
-      const std::size_t n_s = static_cast<std::size_t>(sm->n_params());
-      const std::size_t n_t = static_cast<std::size_t>(tsm.n_params());
-      if (a.shape_weights().size() < n_s)
-      {
-        why = level + std::to_string(a.shape_weights().size()) + " shape weights for " + std::to_string(n_s) +
-              " shape parameters.";
-        return false;
-      }
-      if (a.model().mean().size() != n_s + n_t)
-      {
-        why = level + "the combined model has vectors of " + std::to_string(a.model().mean().size()) +
-              " elements, the shape and texture parameters number " + std::to_string(n_s + n_t) + '.';
-        return false;
-      }
-    }
-    if (tsm.has_model() && a.texture_model().has_region() && a.texture_model().region().sampler())
-    {
-      const std::size_t n_tex = a.texture_model().region().sampler()->vector_size();
-      if (tsm.model().mean().size() != n_tex)
-      {
-        why = level + "the texture model has vectors of " + std::to_string(tsm.model().mean().size()) +
-              " elements, the sampler gives " + std::to_string(n_tex) + '.';
-        return false;
-      }
+      why = "Level " + std::to_string(L) + ": " + problem + '.';
+      return false;
     }
   }
   return true;

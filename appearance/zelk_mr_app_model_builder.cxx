@@ -280,6 +280,9 @@ bool zelk_mr_app_model_builder::build(trov_mr_app_model_base& model, trov_marked
   };
   if (!set_level_regions(shapes, n_pixels_, scale_step_))
     return fail_built("The sampling regions cannot be sized");
+  for (std::size_t L = 0; L < level_builders_.size(); ++L)
+    if (level_builders_[L].texture_builder().region().n_pixels() == 0)
+      return fail_built("The region of level " + std::to_string(L) + " has no sample positions");
 
   const int n_used = add_examples(shapes, data);
   if (n_used < 2)

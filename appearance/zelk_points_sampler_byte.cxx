@@ -118,6 +118,21 @@ const zelk_points_to_sample& zelk_points_sampler_byte::points_region() const
 
 // ---- sampling ----
 
+std::string zelk_points_sampler_byte::sampling_problem(const fenk_image& image) const
+{
+  std::string why = zelk_region_sampler::sampling_problem(image);
+  if (!why.empty())
+    return why;
+  const zelk_region_to_sample& r = region();
+  if (dynamic_cast<const zelk_points_to_sample*>(&r) == nullptr)
+    return "samples zelk_points_to_sample regions, not a " + r.is_a();
+  if (!r.has_control_points())
+    return "has a sampling region without control points";
+  if (dynamic_cast<const fenk_image_2d_of<vxl_byte>*>(&image) == nullptr)
+    return "samples fenk_image_2d_of<vxl_byte> images, not " + image.is_a();
+  return why;
+}
+
 const vil_image_view<vxl_byte>& zelk_points_sampler_byte::load_image_points(const fenk_image& image,
                                                                             const trov_points& points)
 {

@@ -50,6 +50,10 @@ class zelk_points_sampler_byte : public zelk_region_sampler
   //  is not n_default_planes(), no region or a region of another class.
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
 
+  //: The base's problems, a region that is not a zelk_points_to_sample or has no control
+  //  points, and an image that is not a fenk_image_2d_of<vxl_byte>.
+  std::string sampling_problem(const fenk_image& image) const override;
+
   //: Not provided: a message and abort.
   void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,
                   const trov_points& points) override;

@@ -22,6 +22,7 @@
 
 #include <fenk_image_2d_of.h>
 #include <kesp_vector_model.h>
+#include <trov_aligner.h>
 #include <trov_marked_images.h>
 #include <trov_points.h>
 #include <trov_shape_model.h>
@@ -61,6 +62,13 @@ std::string zelk_example_base_name(const std::string& points_file_name)
 
 namespace
 {
+//: Why the linear model m (called what) cannot turn vectors into parameters and back, or "".
+std::string unusable_vector_model(const kesp_vector_model& m, const std::string& what)
+{
+  const std::string why = m.use_problem();
+  return why.empty() ? why : what + " (" + m.is_a() + ") " + why;
+}
+
 //: Why the shape-style model m (of points of n_dims dimensions) cannot be used, or "".
 std::string unusable_shape_model(const trov_shape_model& m, int n_dims, const std::string& what)
 {
@@ -74,7 +82,24 @@ std::string unusable_shape_model(const trov_shape_model& m, int n_dims, const st
   if (m.model().mean().size() != ref.vector().size())
     return what + " has vectors of " + std::to_string(m.model().mean().size()) + " elements, its aligner's of " +
            std::to_string(ref.vector().size());
-  return "";
+  const std::string aligner = m.aligner().points_problem(ref.n_points());
+  if (!aligner.empty())
+    return "the aligner of " + what + " (" + m.aligner().is_a() + ") " + aligner;
+  return unusable_vector_model(m.model(), "the vector model of " + what);
+}
+
+//: Why sampler (of the level called name) cannot sample the byte images of its planes that the
+//  examples give into texture vectors of at least one value, or "".
+std::string unusable_sampler(const zelk_region_sampler& sampler, const std::string& name)
+{
+  const std::string what = "the sampler of " + name;
+  const fenk_image_2d_of<vxl_byte> example(1, 1, sampler.n_default_planes());
+  const std::string why = sampler.sampling_problem(example);
+  if (!why.empty())
+    return what + " (" + sampler.is_a() + ") " + why;
+  if (sampler.long_vector_size() == 0)
+    return what + " gives texture vectors of no values";
+  return why;
 }
 } // namespace
 
@@ -109,6 +134,16 @@ bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why)
       if (n_shape != n_control)
         why = "the shapes of " + name + " have " + std::to_string(n_shape) + " points, its sampling region " +
               std::to_string(n_control);
+    }
+    if (why.empty())
+      why = unusable_vector_model(level.model(), "the combined model of " + name);
+    if (why.empty())
+      why = unusable_sampler(*level.texture_model().region().sampler(), name);
+    if (why.empty())
+    {
+      const std::string sizes = level.size_problem();
+      if (!sizes.empty())
+        why = name + ": " + sizes;
     }
   }
   return why.empty();

@@ -31,9 +31,14 @@ std::string zelk_example_base_name(const std::string& points_file_name);
 //: True when the lowest level of model holds everything the fit of an example needs: a shape model
 // of 2-d points (vector model and aligner, of one size), a combined model, and a texture model (a
 // model of 1-d texture vectors with its aligner, of one size) whose region has a sampler and as
-// many control points as the shape model's shapes. Otherwise false, with the reason in why. A model
-// file may name no object ("VSL_NULL_PTR") for any of these parts and still be read; fitting it
-// would stop the program.
+// many control points as the shape model's shapes; every vector model must be able to turn
+// vectors into parameters and back (kesp_vector_model::use_problem) and every aligner to align
+// the model's points (trov_aligner::points_problem); the sampler must be able to sample the byte
+// images of its planes that the examples give over its region (zelk_region_sampler::
+// sampling_problem) into texture vectors of at least one value, and the sizes of the parts must
+// agree (zelk_app_model::size_problem). Otherwise false, with the reason in why. A model file may
+// name no object ("VSL_NULL_PTR") for any of these parts, or parts that do not work together, and
+// still be read; fitting it would stop the program.
 bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why);
 
 //: Why an example with points and image cannot be fitted by (or used to build) a model whose shapes

@@ -227,6 +227,22 @@ zelk_region_sampler* zelk_profile_set_sampler::clone() const
 
 // ---- checks and geometry ----
 
+std::string zelk_profile_set_sampler::sampling_problem(const fenk_image& image) const
+{
+  std::string why = zelk_region_sampler::sampling_problem(image);
+  if (!why.empty())
+    return why;
+  const zelk_region_to_sample& reg = region();
+  const zelk_profiles_to_sample* r = dynamic_cast<const zelk_profiles_to_sample*>(&reg);
+  if (r == nullptr)
+    return "samples zelk_profiles_to_sample regions, not a " + reg.is_a();
+  if (profile_sampler_ == nullptr)
+    return "has no profile sampler";
+  if (!profile_sampler_->can_sample(image))
+    return "has a " + profile_sampler_->is_a() + ", which cannot sample a " + image.is_a();
+  return why;
+}
+
 zelk_profiles_to_sample& zelk_profile_set_sampler::profiles_region(const char* who)
 {
   zelk_region_to_sample& r = region();

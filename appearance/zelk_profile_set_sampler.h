@@ -92,6 +92,10 @@ class zelk_profile_set_sampler : public zelk_region_sampler
   //  (so do the other sampling operations for the points they sample).
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
 
+  //: The base's problems, a region that is not a zelk_profiles_to_sample, no profile sampler,
+  //  and an image the profile sampler cannot read.
+  std::string sampling_problem(const fenk_image& image) const override;
+
   //: Samples the profiles of the listed points (indices of points, in any order, repeats
   //  allowed) into their blocks of the full-length vector v; the blocks of the other points keep
   //  their values. Gradient profiles are then renormalised over the whole vector (with a warning:

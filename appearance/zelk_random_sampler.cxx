@@ -95,6 +95,11 @@ void zelk_random_sampler::print_summary(std::ostream& os) const
   os << "n_samples: " << n_samples_;
 }
 
+std::string zelk_random_sampler::sampling_problem(const fenk_image&) const
+{
+  return std::string();
+}
+
 bool zelk_random_sampler::init_from_stream(std::istream& is, const ozb_read_props_type& extra)
 {
   ozb_read_props_type props = read_props_block(is, extra);

@@ -36,6 +36,7 @@ class zelk_random_sampler : public zelk_region_sampler
 
   //: The number of values; the region plays no part.
   unsigned vector_size() const override { return n_samples_; }
+  unsigned long long long_vector_size() const override { return n_samples_; }
   //: 1.
   unsigned values_per_pixel() const override { return 1; }
 
@@ -45,6 +46,9 @@ class zelk_random_sampler : public zelk_region_sampler
   //: Shuffles the values (see the file comment) and copies them into v (n_samples values).
   //  image and points are not used.
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
+
+  //: None: the values depend on neither region nor image.
+  std::string sampling_problem(const fenk_image& image) const override;
 
   //: Not provided (a line on std::cerr, nothing else).
   void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,

@@ -4,11 +4,13 @@
 #include <iostream>
 #include <sstream>
 
+#include <vil/vil_image_view_base.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
 
+#include <fenk_image_2d.h>
 #include <ozb_parse_block.h>
 #include <trov_read_version.h>
 
@@ -46,6 +48,22 @@ const zelk_region_to_sample& zelk_region_sampler::region() const
 unsigned zelk_region_sampler::vector_size() const
 {
   return region().n_pixels() * values_per_pixel() * n_default_planes_;
+}
+
+unsigned long long zelk_region_sampler::long_vector_size() const
+{
+  return (unsigned long long)region().n_pixels() * values_per_pixel() * n_default_planes_;
+}
+
+std::string zelk_region_sampler::sampling_problem(const fenk_image& image) const
+{
+  if (region_ == nullptr)
+    return "has no sampling region";
+  const fenk_image_2d* im = dynamic_cast<const fenk_image_2d*>(&image);
+  if (im != nullptr && im->image_base().nplanes() != n_default_planes_)
+    return "samples " + std::to_string(n_default_planes_) + "-plane images, not " +
+           std::to_string(im->image_base().nplanes()) + "-plane images";
+  return std::string();
 }
 
 std::string zelk_region_sampler::is_a() const

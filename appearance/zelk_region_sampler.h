@@ -49,6 +49,12 @@ class zelk_region_sampler
   //  Aborts when no region is set.
   virtual unsigned vector_size() const;
 
+  //: The length of the texture vector in a type that holds whatever the sizes that make it give
+  //  (vector_size() tells it only up to UINT_MAX): region().n_pixels() x values_per_pixel() x
+  //  n_default_planes(). Aborts when no region is set. Readers compare it with the lengths a
+  //  model file gives.
+  virtual unsigned long long long_vector_size() const;
+
   //: Values produced per sample position and plane.
   virtual unsigned values_per_pixel() const = 0;
 
@@ -57,6 +63,15 @@ class zelk_region_sampler
 
   //: Fills v (vector_size() values) with the texture of image at points.
   virtual void sample1(double* v, const fenk_image& image, const trov_points& points) = 0;
+
+  //: Why sample1 with an image like image (its class and its number of planes count, not its
+  //  size or pixels) and as many points as the region has control points would be misuse that
+  //  stops the program, or "" when it would not: no region, a region of a kind the sampler does
+  //  not sample or without control points, an image of another pixel type or number of planes
+  //  than the sampler samples, or a part of the sampler that is missing. The text follows the sampler's name ("samples 3-plane images, not 1-plane
+  //  images"). A model read from a file is checked with it before it is fitted
+  //  (zelk_model_can_fit). The base checks the region and the planes of a fenk_image_2d.
+  virtual std::string sampling_problem(const fenk_image& image) const;
 
   //: Samples only the listed sample positions: v receives indices.size() x values_per_pixel()
   //  values per plane, plane after plane.

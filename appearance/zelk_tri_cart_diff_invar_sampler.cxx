@@ -97,6 +97,12 @@ void zelk_tri_cart_diff_invar_sampler<T>::build_invariants(const fenk_image_2d_o
 }
 
 template <class T>
+std::string zelk_tri_cart_diff_invar_sampler<T>::sampling_problem(const fenk_image& image) const
+{
+  return zelk_tri_sampling_problem<T>(*this, image);
+}
+
+template <class T>
 void zelk_tri_cart_diff_invar_sampler<T>::sample1(double* v, const fenk_image& image, const trov_points& points)
 {
   const zelk_triangles_to_sample& r = zelk_tri_region(*this, cls);

@@ -61,6 +61,10 @@ class zelk_tri_feature_sampler : public zelk_region_sampler
   //  edges and every read lies inside it; the checked path otherwise.
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
 
+  //: The base's problems, a region that is not a zelk_triangles_to_sample or has no control
+  //  points, and an image that is not a fenk_image_2d_of<T>.
+  std::string sampling_problem(const fenk_image& image) const override;
+
   //: Not implemented: prints "zelk_tri_feature_sampler<T>::subSample1() Not implemented. Sorry.".
   void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,
                   const trov_points& points) override;

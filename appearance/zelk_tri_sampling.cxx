@@ -28,6 +28,24 @@ const zelk_triangles_to_sample& zelk_tri_region(const zelk_region_sampler& s, co
   return *t;
 }
 
+template <class T>
+std::string zelk_tri_sampling_problem(const zelk_region_sampler& s, const fenk_image& image)
+{
+  std::string why = s.zelk_region_sampler::sampling_problem(image);
+  if (!why.empty())
+    return why;
+  const zelk_region_to_sample& r = s.region();
+  const zelk_triangles_to_sample* t = dynamic_cast<const zelk_triangles_to_sample*>(&r);
+  if (t == nullptr)
+    return "samples zelk_triangles_to_sample regions, not a " + r.is_a();
+  if (!t->has_control_points())
+    return "has a sampling region without control points";
+  if (dynamic_cast<const fenk_image_2d_of<T>*>(&image) == nullptr)
+    return std::string("samples fenk_image_2d_of<") + vil_pixel_type_name(static_cast<const T*>(nullptr)) +
+           "> images, not " + image.is_a();
+  return why;
+}
+
 const trov_points_2d& zelk_tri_points_2d(const trov_points& points, const char* who)
 {
   const trov_points_2d* p = dynamic_cast<const trov_points_2d*>(&points);
@@ -418,3 +436,5 @@ template const fenk_image_2d_of<vxl_byte>& zelk_tri_image_of(const fenk_image&, 
 template const fenk_image_2d_of<float>& zelk_tri_image_of(const fenk_image&, const char*);
 template fenk_image_2d_of<vxl_byte>& zelk_tri_image_of(fenk_image&, const char*);
 template fenk_image_2d_of<float>& zelk_tri_image_of(fenk_image&, const char*);
+template std::string zelk_tri_sampling_problem<vxl_byte>(const zelk_region_sampler&, const fenk_image&);
+template std::string zelk_tri_sampling_problem<float>(const zelk_region_sampler&, const fenk_image&);

@@ -46,6 +46,12 @@ struct zelk_tri_box
 //  aborts.
 const zelk_triangles_to_sample& zelk_tri_region(const zelk_region_sampler& s, const char* cls);
 
+//: What zelk_region_sampler::sampling_problem says of the triangle-family sampler s of pixel type
+//  T: the problems the base finds, a region that is not a zelk_triangles_to_sample or has no
+//  control points, and an image that is not a fenk_image_2d_of<T>.
+template <class T>
+std::string zelk_tri_sampling_problem(const zelk_region_sampler& s, const fenk_image& image);
+
 //: points as a 2-d set; a set of another kind prints who, "Points must be a trov_points_2d, not a "
 //  and its class, and aborts.
 const trov_points_2d& zelk_tri_points_2d(const trov_points& points, const char* who);

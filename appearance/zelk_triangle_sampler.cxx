@@ -182,6 +182,12 @@ void zelk_triangle_sampler<T>::load_image_points(const fenk_image_2d_of<T>& imag
 // ---- sampling ----
 
 template <class T>
+std::string zelk_triangle_sampler<T>::sampling_problem(const fenk_image& image) const
+{
+  return zelk_tri_sampling_problem<T>(*this, image);
+}
+
+template <class T>
 void zelk_triangle_sampler<T>::sample1(double* v, const fenk_image& image, const trov_points& points)
 {
   const vnl_vector<double>& pv = points.vector();

@@ -61,6 +61,10 @@ class zelk_triangle_sampler : public zelk_region_sampler
   //  image whose plane count is not n_default_planes(), or no region.
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
 
+  //: The base's problems, a region that is not a zelk_triangles_to_sample or has no control
+  //  points, and an image that is not a fenk_image_2d_of<T>.
+  std::string sampling_problem(const fenk_image& image) const override;
+
   //: Samples the listed table entries only, by the checked rules: v receives
   //  n_default_planes() x indices.size() values, plane-major. An index outside the table aborts.
   void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,

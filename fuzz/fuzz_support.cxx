@@ -1,15 +1,26 @@
 #include "fuzz_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <unistd.h>
 
+#include <fenk_image_2d_of.h>
+#include <kesp_vector_model.h>
 #include <orvane_tool.h>
+#include <trov_exception.h>
+#include <trov_points_2d.h>
+#include <trov_shape_model.h>
 #include <vsl/vsl_binary_io.h>
+#include <vxl_config.h>
+#include <zelk_app_model.h>
+#include <zelk_app_model_instance.h>
 #include <zelk_mr_app_model.h>
 #include <zelk_process_examples.h>
+#include <zelk_region_sampler.h>
+#include <zelk_region_to_sample.h>
 
 namespace orvane_fuzz
 {
@@ -90,6 +101,103 @@ void register_loaders_once()
   (void)done;
 }
 
+namespace
+{
+//: Size of the example image the models are fitted to.
+const unsigned image_ni = 64, image_nj = 48;
+//: Largest number of image planes, and of values (elements times parameters of one of the
+//  models), of a model that is fitted; larger models would make a single input take too long.
+const unsigned max_fit_planes = 16;
+const double max_fit_values = 1e7;
+
+//: The number of values the linear model m works with: the length of its vectors times its
+//  number of parameters (at least one).
+double model_values(const kesp_vector_model& m)
+{
+  return double(m.mean().size()) * double(std::max(1u, m.n_params()));
+}
+
+//: True when fitting the lowest level of a model that zelk_model_can_fit accepts stays within
+//  the bounds above.
+bool small_enough(const zelk_app_model& level)
+{
+  const zelk_region_sampler& sampler = *level.texture_model().region().sampler();
+  if (sampler.n_default_planes() == 0 || sampler.n_default_planes() > max_fit_planes)
+    return false;
+  const kesp_vector_model* models[] = {&level.shapeModel().model(), &level.texture_model().shape_model().model(),
+                                       &level.model()};
+  for (const kesp_vector_model* m : models)
+    if (model_values(*m) > max_fit_values)
+      return false;
+  return double(level.shapeModel().n_points()) <= max_fit_values;
+}
+
+//: n points on the image: the model's mean shape scaled into its middle, or, when the mean has no
+//  finite extent, points on a circle.
+trov_points_2d example_points(const trov_shape_model& shape_model, int n)
+{
+  const vnl_vector<double>& mean = shape_model.model().mean();
+  trov_points_2d points;
+  vnl_vector<double> v(std::size_t(2) * std::size_t(n), 0.0);
+  for (std::size_t k = 0; k < v.size() && k < mean.size(); ++k)
+    v[k] = mean[k];
+  points.set(v);
+  trov_point lo, hi;
+  points.bounds(lo, hi);
+  const double w = hi.x - lo.x, h = hi.y - lo.y;
+  const double s = std::min((image_ni - 16) / w, (image_nj - 16) / h);
+  if (n > 0 && std::isfinite(s) && s > 0)
+  {
+    for (int i = 0; i < n; ++i)
+    {
+      v[std::size_t(i)] = 8 + (v[std::size_t(i)] - lo.x) * s;
+      v[std::size_t(n + i)] = 8 + (v[std::size_t(n + i)] - lo.y) * s;
+    }
+  }
+  else
+    for (int i = 0; i < n; ++i)
+    {
+      const double a = 6.283185307179586 * i / n;
+      v[std::size_t(i)] = image_ni / 2.0 + 16 * std::cos(a);
+      v[std::size_t(n + i)] = image_nj / 2.0 + 16 * std::sin(a);
+    }
+  points.set(v);
+  return points;
+}
+
+//: Fits the lowest level of model (which zelk_model_can_fit accepts) to one small example, as the
+//  orvane program fits every example: an image of the planes the model samples, with a smooth
+//  pattern, and the model's mean shape placed on it. The sampling exceptions the fit throws for
+//  an example it cannot sample are caught, as the program catches them.
+void fit_model(const zelk_mr_app_model& model)
+{
+  const zelk_app_model& level = model.level(model.min_level());
+  if (!small_enough(level))
+    return;
+  const unsigned planes = level.texture_model().region().sampler()->n_default_planes();
+  fenk_image_2d_of<vxl_byte> image(image_ni, image_nj, planes);
+  for (unsigned p = 0; p < planes; ++p)
+    for (unsigned j = 0; j < image_nj; ++j)
+      for (unsigned i = 0; i < image_ni; ++i)
+        image.image()(i, j, p) = vxl_byte((i * 7 + j * 13 + p * 50 + (i * j) / 5) % 256);
+  const int n_points = level.shapeModel().n_points();
+  const trov_points_2d points = example_points(level.shapeModel(), n_points);
+  if (!zelk_unusable_example(points, image, n_points, planes).empty())
+    return;
+
+  zelk_app_model_instance instance;
+  instance.set_model(level);
+  instance.reset();
+  try
+  {
+    instance.fit(image, points);
+  }
+  catch (const trov_exception&)
+  {
+  }
+}
+} // namespace
+
 void read_model(vsl_b_istream& is)
 {
   register_loaders_once();
@@ -98,6 +206,7 @@ void read_model(vsl_b_istream& is)
   if (!is)
     return;
   std::string why;
-  zelk_model_can_fit(model, why);
+  if (zelk_model_can_fit(model, why))
+    fit_model(model);
 }
 } // namespace orvane_fuzz

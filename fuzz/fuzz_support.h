@@ -43,7 +43,9 @@ class unseekable_buf : public std::streambuf
 void register_loaders_once();
 
 //: Reads a multi-resolution appearance model from the stream as the orvane program does, and, when
-//  the stream is still good, checks that the model can be fitted.
+//  the stream is still good, checks that the model can be fitted (zelk_model_can_fit); a model it
+//  accepts is fitted to one small example in memory (a 64 x 48 image of the planes the model
+//  samples, the model's mean shape placed on it), unless its sizes would make the fit take long.
 void read_model(vsl_b_istream& is);
 } // namespace orvane_fuzz
 

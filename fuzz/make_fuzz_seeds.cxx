@@ -3,13 +3,14 @@
 //
 //   make_fuzz_seeds <dir>      writes <dir>/model_file, <dir>/model_pipe, <dir>/tsf_text, ...
 //
-// The example sets (small synthetic faces, with their models of one and two levels) are written
-// under <dir>/sets.
+// The example sets (small synthetic faces, with their models of one and two levels, and models of
+// every sampler family and region the registration offers) are written under <dir>/sets.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,9 +19,8 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
-#include <kesp_add_all_loaders.h>
+#include <lirn_tri_vertices.h>
 #include <orvane_example_set.h>
-#include <trov_add_all_loaders.h>
 #include <trov_parts.h>
 #include <trov_points_1d.h>
 #include <trov_points_io_1d.h>
@@ -30,10 +30,16 @@
 #include <vil/vil_load.h>
 #include <vil/vil_save.h>
 #include <vsl/vsl_binary_io.h>
-#include <zelk_add_all_loaders.h>
+#include <zelk_app_model.h>
+#include <zelk_mr_app_model.h>
+#include <zelk_region_sampler.h>
+#include <zelk_region_to_sample.h>
+#include <zelk_triangle_sampler.h>
+#include <zelk_triangles_to_sample.h>
 
 #include "fuzz_config_seeds.h"
 #include "fuzz_containers.h"
+#include "fuzz_support.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +81,9 @@ std::string vsl_stream(F write)
   return s.str();
 }
 
-bool make_set(const fs::path& dir, int levels)
+//: Writes a small example set (4 faces of 64 x 64 pixels) with a model of the levels; the model
+//  samples region (with its sampler) when one is given, else the example's triangles region.
+bool make_set(const fs::path& dir, int levels, const zelk_region_to_sample* region = nullptr, bool colour = false)
 {
   std::error_code ec;
   fs::create_directories(dir.parent_path(), ec);
@@ -84,14 +92,96 @@ bool make_set(const fs::path& dir, int levels)
   o.n_examples = 4;
   o.ni = 64;
   o.nj = 64;
+  o.colour = colour;
   o.model.n_levels = levels;
   o.model.n_pixels = 60;
+  o.model.region = region;
   if (!orvane_write_example_set(o))
   {
     fail("cannot write the example set " + dir.string());
     return false;
   }
   return true;
+}
+
+// ---- Models of every sampler ----
+
+//: A model of one level whose region is made by sampler name from config (the sampler's class
+//  name and its block), built from a set of its own, copied into every folder of seed_dirs as
+//  <name>.qmd. A triangles region is given the triangles in tri_path, so that it does not
+//  triangulate its points itself.
+void sampler_model_seed(const fs::path& sets, const std::string& name, const std::string& config, bool colour,
+                        const std::string& tri_path, const std::vector<fs::path>& seed_dirs)
+{
+  std::istringstream is(config);
+  const std::unique_ptr<zelk_region_to_sample> region(zelk_region_to_sample::config_new_region(is, {}, nullptr));
+  if (!region)
+    return fail("cannot configure the region of " + name);
+  if (auto* triangles = dynamic_cast<zelk_triangles_to_sample*>(region.get()))
+  {
+    std::vector<lirn_tri_vertices> tri;
+    if (!lirn_tri_vertices_io::load_the_tri(tri_path, tri))
+      return fail("cannot read " + tri_path);
+    triangles->set_triangles(tri);
+  }
+  const fs::path dir = sets / name;
+  if (!make_set(dir, 1, region.get(), colour))
+    return;
+  for (const fs::path& seeds : seed_dirs)
+    copy_seed(dir / "models" / "face.qmd", seeds / (name + ".qmd"));
+}
+
+//: Models of every sampler family and region that zelk_add_all_loaders offers, built from sets
+//  like the example set one, whose triangulation and parts they use; and the model of one with
+//  its samplers replaced by float triangle samplers (which byte images cannot feed).
+void model_seeds(const fs::path& sets, const fs::path& one, const std::vector<fs::path>& seed_dirs)
+{
+  const std::string tri = (one / "models" / "face.tri").string();
+  const std::string parts = (one / "models" / "face.parts").string();
+  const std::string profiles = "  prof_lo: -2\n  prof_hi: 2\n  parts_filepath: " + parts + "\n";
+  const struct
+  {
+    const char* name;
+    std::string config;
+    bool colour;
+  } samplers[] = {
+      {"colour_triangle", "zelk_triangle_sampler<vxl_byte>\n{\n  n_default_planes: 3\n}\n", true},
+      {"tri_grad", "zelk_tri_grad_sampler<vxl_byte>\n{\n}\n", false},
+      {"tri_feature", "zelk_tri_feature_sampler<vxl_byte>\n{\n}\n", false},
+      {"diff_invar", "zelk_tri_cart_diff_invar_sampler<vxl_byte>\n{\n}\n", false},
+      {"profiles",
+       "zelk_profile_set_sampler\n{\n  profile_sampler: trov_profile_sampler_2d<vxl_byte>\n  use_gradient: true\n"
+       "  use_sigmoidal_renormalisation: true\n  split_by_sign: true\n  use_exp_distance_filter: true\n" +
+           profiles + "}\n",
+       false},
+      {"wide_profiles",
+       "zelk_profile_set_sampler\n{\n  profile_sampler: trov_wide_profile_sampler_2d<vxl_byte>\n  width: 3\n"
+       "  n_default_planes: 3\n" +
+           profiles + "}\n",
+       true},
+      {"random", "zelk_random_sampler\n{\n  n_samples: 20\n}\n", false},
+      {"merged",
+       "zelk_merged_sampler\n{\n  sampler: zelk_triangle_sampler<vxl_byte>\n  {\n  }\n"
+       "  sampler: zelk_random_sampler\n  {\n    n_samples: 10\n  }\n}\n",
+       false},
+      {"points", "zelk_points_sampler_byte\n{\n}\n", false},
+  };
+  for (const auto& s : samplers)
+    sampler_model_seed(sets, s.name, s.config, s.colour, tri, seed_dirs);
+
+  zelk_mr_app_model model;
+  if (!model.read_from_file((one / "models" / "face.qmd").string()))
+    return fail("cannot read the model of " + one.string());
+  for (int L = model.min_level(); L <= model.max_level(); ++L)
+  {
+    zelk_region_to_sample& region = model.level(L).texture_model().region();
+    zelk_triangle_sampler<float> sampler;
+    sampler.set_n_default_planes(region.sampler()->n_default_planes());
+    region.set_sampler(sampler);
+  }
+  for (const fs::path& seeds : seed_dirs)
+    if (!model.write_to_file((seeds / "float_triangle.qmd").string()))
+      fail("cannot write the float sampler's model");
 }
 
 // ---- Descriptions ----
@@ -334,9 +424,8 @@ int main(int argc, char** argv)
     std::cerr << "usage: make_fuzz_seeds <dir>\n";
     return 1;
   }
-  trov_add_all_loaders();
-  kesp_add_all_loaders();
-  zelk_add_all_loaders();
+  // The program's registration, which reading a model file needs.
+  orvane_fuzz::register_loaders_once();
   TIFFSetWarningHandler(nullptr);
 
   const fs::path root = argv[1];
@@ -358,6 +447,7 @@ int main(int argc, char** argv)
     copy_seed(one / "models" / "face.qmd", root / t / "one_level.qmd");
     copy_seed(two / "models" / "face.qmd", root / t / "two_levels.qmd");
   }
+  model_seeds(root / "sets", one, {root / "model_file", root / "model_pipe"});
   description_seeds(one, root / "tsf_text", root / "tsf_binary");
   points_seeds(one, root / "points");
   parts_seeds(root / "parts");

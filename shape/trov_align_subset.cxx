@@ -7,6 +7,8 @@
 #include <vsl/vsl_indent.h>
 #include <vsl/vsl_vector_io.h>
 
+#include <ozb_nesting_guard.h>
+
 #include "trov_align_util.h"
 
 static trov_points* trov_clone_or_null(const trov_points* p) { return p != nullptr ? p->clone() : nullptr; }
@@ -126,6 +128,18 @@ trov_points& trov_align_subset::normal()
 
 int trov_align_subset::nTransParams() const { return inner("nTransParams").nTransParams(); }
 
+std::string trov_align_subset::points_problem(int n_points) const
+{
+  if (aligner_ == nullptr)
+    return "has no aligner";
+  if (n_points >= 0)
+    for (unsigned i : subset_)
+      if (i >= static_cast<unsigned>(n_points))
+        return "chooses point " + std::to_string(i) + " of " + std::to_string(n_points);
+  const std::string why = aligner_->points_problem(n_points < 0 ? -1 : static_cast<int>(subset_.size()));
+  return why.empty() ? why : "wraps a " + aligner_->is_a() + " that " + why;
+}
+
 void trov_align_subset::calcTrans(vnl_vector<double>& trans, const trov_points& pts,
                                   const trov_points& target) const
 {
@@ -242,6 +256,14 @@ void trov_align_subset::b_write(vsl_b_ostream& bfs) const
 
 void trov_align_subset::b_read(vsl_b_istream& bfs)
 {
+  static thread_local unsigned reading_depth = 0;
+  const ozb_nesting_guard guard(reading_depth, max_nesting);
+  if (!guard.ok()) {
+    std::cerr << "I/O ERROR: trov_align_subset::b_read(vsl_b_istream&)\n"
+              << "           Subset aligners nested more than " << max_nesting << " deep\n";
+    bfs.is().clear(std::ios::badbit);
+    return;
+  }
   if (!trov_read_version(bfs, "trov_align_subset::b_read() "))
     return;
   trov_aligner* a = nullptr;
@@ -250,6 +272,16 @@ void trov_align_subset::b_read(vsl_b_istream& bfs)
   vsl_b_read(bfs, subset);
   if (!bfs) {
     delete a;
+    return;
+  }
+  // A wrapped aligner that could align nothing (a subset aligner wrapping none) cannot even give
+  // its reference shape.
+  const std::string unusable = a != nullptr ? a->points_problem(-1) : std::string();
+  if (!unusable.empty()) {
+    std::cerr << "I/O ERROR: trov_align_subset::b_read(vsl_b_istream&)\n"
+              << "           The wrapped aligner " << a->is_a() << ' ' << unusable << '\n';
+    delete a;
+    bfs.is().clear(std::ios::badbit);
     return;
   }
   delete aligner_;

@@ -11,6 +11,9 @@
 class trov_align_subset : public trov_aligner
 {
  public:
+  //: Largest depth to which subset aligners may wrap subset aligners in a record.
+  static const unsigned max_nesting = 32;
+
   trov_align_subset() = default;
   //: Wraps a clone of aligner, with an empty subset.
   explicit trov_align_subset(const trov_aligner& aligner);
@@ -32,6 +35,9 @@ class trov_align_subset : public trov_aligner
   //: The full reference shape, normalised over all its points.
   const trov_points& normal() const override;
   int nTransParams() const override;
+  //: No wrapped aligner, an index that names no point of n_points (not asked for a negative
+  //  n_points), or the wrapped aligner's problem with the chosen points.
+  std::string points_problem(int n_points) const override;
   //: The wrapped aligner's pose from the chosen points of pts to the chosen points of target.
   void calcTrans(vnl_vector<double>& trans, const trov_points& pts, const trov_points& target) const override;
   void calcTransWithWts(vnl_vector<double>& trans, const trov_points& pts, const trov_points& target,
@@ -57,6 +63,11 @@ class trov_align_subset : public trov_aligner
   trov_aligner* clone() const override;
   void print_summary(std::ostream& os) const override;
   void b_write(vsl_b_ostream& bfs) const override;
+  //: Reads the wrapped aligner and the index list (a record may wrap none). A record whose
+  //  wrapped aligner could align nothing (trov_aligner::points_problem, such as a subset aligner
+  //  wrapping none), or whose subset aligners wrap one another more than max_nesting deep, puts the
+  //  stream into its bad state with an "I/O ERROR: " message and leaves the aligner as it was, as a
+  //  record that cannot be read does.
   void b_read(vsl_b_istream& bfs) override;
 
  private:

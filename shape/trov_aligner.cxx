@@ -7,6 +7,8 @@
 
 trov_aligner::~trov_aligner() = default;
 
+std::string trov_aligner::points_problem(int /*n_points*/) const { return std::string(); }
+
 void trov_aligner::calcTransWithWtMat(vnl_vector<double>& trans, const trov_points& pts, const trov_points& target,
                                       const vnl_matrix<double>* /*wt_mats*/) const
 {

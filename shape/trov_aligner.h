@@ -37,6 +37,10 @@ class trov_aligner
   virtual const trov_points& normal() const = 0;
   //: Number of pose parameters.
   virtual int nTransParams() const = 0;
+  //: Why aligning point sets of n_points points (of the reference's dimension) would stop the
+  //  program, or "" when it would not; a negative n_points asks only for the problems that no
+  //  number of points avoids. The text follows the aligner's name. The base: never.
+  virtual std::string points_problem(int n_points) const;
   //: Pose mapping pts onto target; trans is resized to nTransParams().
   virtual void calcTrans(vnl_vector<double>& trans, const trov_points& pts,
                          const trov_points& target) const = 0;

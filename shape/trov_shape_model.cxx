@@ -236,6 +236,13 @@ void trov_shape_model::b_read(vsl_b_istream& bfs)
   std::unique_ptr<trov_shape_wt_fit> wt_fit_owner(wt_fit);
   if (!bfs)
     return;
+  const std::string unusable = aligner ? aligner->points_problem(-1) : std::string();
+  if (!unusable.empty()) {
+    std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, trov_shape_model&)\n"
+              << "           Aligner " << aligner->is_a() << ' ' << unusable << '\n';
+    bfs.is().clear(std::ios::badbit);
+    return;
+  }
   if (aligner && static_cast<int>(pose.size()) != aligner->nTransParams()) {
     std::cerr << "I/O ERROR: vsl_b_read(vsl_b_istream&, trov_shape_model&)\n"
               << "           Default pose has " << pose.size() << " values, aligner " << aligner->is_a()

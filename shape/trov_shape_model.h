@@ -88,8 +88,9 @@ class trov_shape_model : public trov_app_model_base
   void print_summary(std::ostream& os) const override;
   //: short 1, vector model, aligner (polymorphic pointers), default pose, weighted fitter.
   void b_write(vsl_b_ostream& bfs) const override;
-  //: Reads the record of b_write. A damaged record (including a default pose whose length does not
-  //  fit the aligner read) reports an "I/O ERROR: ", puts the stream into its bad state and leaves
+  //: Reads the record of b_write. A damaged record (including an aligner that could align no
+  //  points, trov_aligner::points_problem, and a default pose whose length does not fit the
+  //  aligner read) reports an "I/O ERROR: ", puts the stream into its bad state and leaves
   //  the model as it was; a version other than 1 prints its message and does the same.
   void b_read(vsl_b_istream& bfs) override;
 

@@ -30,8 +30,9 @@ unsigned orvane_thread_count();
 // status -1. A model file that cannot be opened prints "Unable to open <path> for input. Stopping.";
 // one that opens but is empty, or does not begin as a binary stream, says so ("Model file <path> is
 // empty. Stopping." or "... is not a model file. Stopping."). A model file that cannot be read
-// whole, or whose lowest level lacks a part the fit needs (zelk_model_can_fit), prints "Failed to
-// read model from <path>" and gives 1 before any example is processed.
+// whole prints "Failed to read model from <path>"; one whose lowest level lacks a part the fit needs
+// or holds parts that cannot work together (zelk_model_can_fit) prints "Failed to read model from
+// <path> : <reason>."; both give 1 before any example is processed.
 int orvane_main(int argc, char** argv);
 
 #endif // orvane_tool_h_

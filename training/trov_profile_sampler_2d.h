@@ -38,6 +38,8 @@ class trov_profile_sampler_2d : public trov_profile_sampler
 
   //: The image's number of planes.
   unsigned n_values_per_point(const fenk_image& image) const override;
+  //: True for a fenk_image_2d_of<T>.
+  bool can_sample(const fenk_image& image) const override;
   //: 1, whatever the width.
   unsigned profile_width() const override { return 1; }
   //: Width max(w, 1); the weights become exp(-(k - c)^2 / (2 c^2)), c = (w - 1) / 2, divided by

@@ -36,6 +36,12 @@ void trov_wide_profile_sampler_2d<T>::write_profile(fenk_image& image, const vnl
 }
 
 template <class T>
+bool trov_wide_profile_sampler_2d<T>::can_sample(const fenk_image& image) const
+{
+  return dynamic_cast<const fenk_image_2d_of<T>*>(&image) != nullptr;
+}
+
+template <class T>
 unsigned trov_wide_profile_sampler_2d<T>::n_values_per_point(const fenk_image& image) const
 {
   static const std::string who = trov_wide_profile_sampler_2d<T>::is_a() + "::n_values_per_point() ";

@@ -37,6 +37,8 @@ class trov_wide_profile_sampler_2d : public trov_profile_sampler
 
   //: The image's number of planes times the width.
   unsigned n_values_per_point(const fenk_image& image) const override;
+  //: True for a fenk_image_2d_of<T>.
+  bool can_sample(const fenk_image& image) const override;
   //: The width.
   unsigned profile_width() const override { return unsigned(width_); }
   //: Width max(w, 1).

@@ -15,6 +15,8 @@
 #include <kesp_eigen_model_builder.h>
 #include <kesp_vector_model.h>
 #include <ozb_data_collector.h>
+#include <ozb_memory_data_collector.h>
+#include <trov_align_linear_1d.h>
 #include <trov_align_similar_2d.h>
 #include <trov_mr_shape_model.h>
 #include <trov_mr_shape_model_builder.h>
@@ -28,9 +30,12 @@
 #include "zelk_calc_shape_weights1.h"
 #include "zelk_mr_app_model.h"
 #include "zelk_mr_app_model_builder.h"
+#include "zelk_process_examples.h"
 #include "zelk_region_sampler.h"
+#include "zelk_region_to_sample.h"
 #include "zelk_test_util.h"
 #include "zelk_texture_model.h"
+#include "zelk_texture_model_builder.h"
 
 namespace
 {
@@ -225,14 +230,6 @@ TEST(zelk_mr_app_model_builder, a_builder_that_cannot_build_says_so_before_readi
        }},
       {"The builder of level 0: it has no weight calculator",
        [&](zelk_mr_app_model_builder& b) { b.level_builders()[0] = no_weights; }},
-      {"The builder of level 0: its texture region has no sample positions",
-       [](zelk_mr_app_model_builder& b) {
-         trov_points_2d tiny;
-         tiny.set_vgl_points({vgl_point_2d<double>(0.3, 0.3), vgl_point_2d<double>(0.4, 0.3),
-                              vgl_point_2d<double>(0.4, 0.4), vgl_point_2d<double>(0.3, 0.4),
-                              vgl_point_2d<double>(0.35, 0.35)});
-         b.level_builders()[0].texture_builder().region().setControlPts(tiny);
-       }},
   };
   for (const problem& p : problems)
   {
@@ -256,6 +253,73 @@ TEST(zelk_mr_app_model_builder, a_builder_that_cannot_build_says_so_before_readi
   captured c = capture([&] { EXPECT_FALSE(builder.build(model, set)); });
   EXPECT_NE(c.err.find("zelk_mr_app_model_builder::build() The builder of level 0: point 5 is to be weighted, the "
                        "shapes have 5 points; no model built."),
+            std::string::npos)
+      << c.err;
+  EXPECT_FALSE(set.images_read());
+}
+
+TEST(zelk_mr_app_model_builder, regions_are_placed_and_sized_on_the_mean_shape_before_their_samples_are_counted)
+{
+  zelk_test_register_builder_loaders();
+  // Regions as configured, before they have control points of their own: none at all (a profiles
+  // region made by sampler name, and a triangles region given its triangles), or points too small
+  // to hold a sample. The builder places every one on the mean shape of the examples and sizes it.
+  std::istringstream config("zelk_profile_set_sampler\n{\n  profile_sampler: trov_profile_sampler_2d<vxl_byte>\n"
+                            "  prof_lo: -2\n  prof_hi: 3\n}\n");
+  std::unique_ptr<zelk_region_to_sample> profiles;
+  capture([&] { profiles.reset(zelk_region_to_sample::config_new_region(config, {}, nullptr)); });
+  ASSERT_NE(profiles, nullptr);
+  ASSERT_EQ(profiles->n_pixels(), 0u);
+  zelk_triangles_to_sample bare;
+  bare.set_triangles(zelk_test_object_region().triangles());
+  bare.set_sampler(zelk_triangle_sampler<vxl_byte>());
+  zelk_triangles_to_sample tiny = zelk_test_object_region();
+  trov_points_2d small;
+  small.set_vgl_points({vgl_point_2d<double>(0.3, 0.3), vgl_point_2d<double>(0.4, 0.3), vgl_point_2d<double>(0.4, 0.4),
+                        vgl_point_2d<double>(0.3, 0.4), vgl_point_2d<double>(0.35, 0.35)});
+  tiny.setControlPts(small);
+  ASSERT_EQ(tiny.n_pixels(), 0u);
+  const struct
+  {
+    const char* what;
+    const zelk_region_to_sample* region;
+    unsigned n_pixels;
+  } cases[] = {
+      {"profiles", profiles.get(), 5 * 6},
+      {"triangles without control points", &bare, 200},
+      {"triangles too small for a sample", &tiny, 200},
+  };
+  for (const auto& c : cases)
+  {
+    zelk_test_examples set = zelk_test_training_set(8);
+    const ozb_memory_data_collector collector;
+    zelk_texture_model_builder texture_builder;
+    texture_builder.set(kesp_eigen_model_builder(), trov_align_linear_1d(), *c.region, collector);
+    zelk_app_model_builder level_builder;
+    level_builder.set(texture_builder, collector, kesp_eigen_model_builder(), zelk_calc_shape_weights1());
+    zelk_mr_app_model_builder builder;
+    builder.set_with_n_levels(trov_shape_model_builder(kesp_eigen_model_builder(), trov_align_similar_2d()),
+                              level_builder, 1, 0.5, 200, fenk_gaussian_pyramid_builder_2d<vxl_byte>(), false);
+    zelk_mr_app_model model;
+    bool built = false;
+    const captured out = capture([&] { built = builder.build(model, set); });
+    ASSERT_TRUE(built) << c.what << "\n" << out.err;
+    const zelk_region_to_sample& region = model.level(0).texture_model().region();
+    EXPECT_EQ(region.is_a(), c.region->is_a()) << c.what;
+    EXPECT_EQ(region.controlPts().n_points(), 5) << c.what;
+    EXPECT_NEAR(double(region.n_pixels()), double(c.n_pixels), 0.1 * c.n_pixels) << c.what;
+    std::string why;
+    EXPECT_TRUE(zelk_model_can_fit(model, why)) << c.what << ": " << why;
+  }
+
+  // A region left without sample positions once sized (the third level of a region of about 4
+  // samples has about a quarter of one) is refused before any image is read.
+  zelk_test_examples set = zelk_test_training_set(4);
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(3, 4);
+  zelk_mr_app_model model;
+  const captured c = capture([&] { EXPECT_FALSE(builder.build(model, set)); });
+  EXPECT_NE(c.err.find("zelk_mr_app_model_builder::build() The region of level 2 has no sample positions; no model "
+                       "built."),
             std::string::npos)
       << c.err;
   EXPECT_FALSE(set.images_read());

@@ -6,6 +6,7 @@
 
 #include <gasq_haar_1d_compressor.h>
 #include <gasq_vector_compressor.h>
+#include <ozb_nesting_guard.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
@@ -99,9 +100,33 @@ void kesp_compressed_vector_model::b_write(vsl_b_ostream& bfs) const
   vsl_b_write(bfs, static_cast<const gasq_vector_compressor*>(compressor_));
 }
 
+std::string kesp_compressed_vector_model::use_problem() const
+{
+  std::string why = kesp_vector_model::use_problem();
+  if (!why.empty())
+    return why;
+  if (!compressor_)
+    return "has no compressor";
+  if (!top_model_)
+    return "has no top model";
+  why = top_model_->use_problem();
+  if (!why.empty())
+    return "has a top model (" + top_model_->is_a() + ") that " + why;
+  return why;
+}
+
 void kesp_compressed_vector_model::b_read(vsl_b_istream& bfs)
 {
   const char* who = "kesp_compressed_vector_model::b_read(vsl_b_istream&) ";
+  if (!bfs)
+    return;
+  static thread_local unsigned reading_depth = 0;
+  const ozb_nesting_guard guard(reading_depth, max_nesting);
+  if (!guard.ok())
+  {
+    reject_record(bfs, who, "Compressed models nested more than " + std::to_string(max_nesting) + " deep");
+    return;
+  }
   short version = 0;
   if (!vsl_detail::read_version(bfs, version, 1, who))
     return;

@@ -23,6 +23,9 @@ class kesp_compressed_vector_model : public kesp_vector_model
   kesp_vector_model* top_model_ = nullptr;
 
  public:
+  //: Largest depth to which compressed models may have compressed top models in a record.
+  static const unsigned max_nesting = 32;
+
   //: No compressor, top model, density or limiter; a kesp_compressed_vector_model_cache bound to
   // the model.
   kesp_compressed_vector_model();
@@ -42,6 +45,9 @@ class kesp_compressed_vector_model : public kesp_vector_model
   //: The model of the compressed vectors, or null.
   const kesp_vector_model* top_model() const { return top_model_; }
 
+  //: The base's problem, no compressor, no top model, or the top model's problem.
+  std::string use_problem() const override;
+
   //: "kesp_compressed_vector_model".
   std::string is_a() const override;
   kesp_vector_model* clone() const override;
@@ -54,7 +60,8 @@ class kesp_compressed_vector_model : public kesp_vector_model
   //: Reads the record. Nothing happens on a failed stream; an unknown version, a damaged record or
   // parts that disagree in size (a Haar compressor's mean and this mean, its retained coefficients
   // and the top model's mean, this density and the top model's) are reported, put the stream
-  // into its bad state and leave the model as it was.
+  // into its bad state and leave the model as it was; so are compressed top models nested more
+  // than max_nesting deep.
   void b_read(vsl_b_istream& bfs) override;
 };
 

@@ -82,6 +82,11 @@ void kesp_compressed_vector_model_cache::set_model(const kesp_vector_model& mode
   top_cache_ = t;
 }
 
+bool kesp_compressed_vector_model_cache::can_serve(const kesp_vector_model& model) const
+{
+  return dynamic_cast<const kesp_compressed_vector_model*>(&model) != nullptr;
+}
+
 void kesp_compressed_vector_model_cache::check_parts(const char* who) const
 {
   if (!compressor_ || !top_cache_)

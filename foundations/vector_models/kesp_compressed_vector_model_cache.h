@@ -38,6 +38,8 @@ class kesp_compressed_vector_model_cache : public kesp_vector_model_cache
   // and abort): clears the mean override, clones the model's compressor (or drops its own when
   // the model has none) and binds a clone of the top model's cache (or drops it likewise).
   void set_model(const kesp_vector_model& model) override;
+  //: True for a kesp_compressed_vector_model.
+  bool can_serve(const kesp_vector_model& model) const override;
 
   //: The compressor clone, or null.
   const gasq_vector_compressor* compressor() const { return compressor_; }

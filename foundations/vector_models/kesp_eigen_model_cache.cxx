@@ -54,6 +54,11 @@ void kesp_eigen_model_cache::set_model(const kesp_vector_model& model)
   eigen_model_ = dynamic_cast<const kesp_eigen_model*>(&model);
 }
 
+bool kesp_eigen_model_cache::can_serve(const kesp_vector_model& model) const
+{
+  return dynamic_cast<const kesp_eigen_model*>(&model) != nullptr;
+}
+
 const kesp_eigen_model& kesp_eigen_model_cache::eigen_model() const
 {
   const kesp_vector_model& vm = model();

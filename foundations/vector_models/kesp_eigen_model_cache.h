@@ -45,6 +45,8 @@ class kesp_eigen_model_cache : public kesp_vector_model_cache
 
   //: Binds the cache (clearing the mean override).
   void set_model(const kesp_vector_model& model) override;
+  //: True for a kesp_eigen_model.
+  bool can_serve(const kesp_vector_model& model) const override;
 
   //: The bound model as an eigen model; aborts with the model() message when unbound, and with a
   // message when the bound model is not an eigen model.

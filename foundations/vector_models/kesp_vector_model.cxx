@@ -156,6 +156,11 @@ kesp_vector_model_cache* kesp_vector_model::new_cache() const
   return c;
 }
 
+std::string kesp_vector_model::use_problem() const
+{
+  return cache_ ? std::string() : std::string("has no cache");
+}
+
 void kesp_vector_model::set_cache(const kesp_vector_model_cache& cache)
 {
   kesp_vector_model_cache* c = cache.clone();
@@ -229,6 +234,8 @@ bool kesp_vector_model::read_base_record(vsl_b_istream& bfs, base_record& rec, c
   if (!bfs)
     return false;
 
+  if (rec.cache && !rec.cache->can_serve(*this))
+    return reject_record(bfs, who, "A " + rec.cache->is_a() + " cannot serve a " + is_a());
   const std::size_t d = rec.mean.size();
   for (const vnl_vector<double>* v : {&rec.total_var, &rec.res_var})
     if (!v->empty() && v->size() != d)

@@ -66,7 +66,8 @@ class kesp_vector_model
   void write_base_record(vsl_b_ostream& bfs) const;
   //: Reads the base record (version 1 or 2) into rec; n_samples keeps this model's value when the
   // record has none. Returns false when the stream failed or the record is inconsistent (the
-  // total and residual variances must be empty or as long as the mean): the latter is reported on
+  // total and residual variances must be empty or as long as the mean, and a cache must be one that
+  // can serve a model of this class, kesp_vector_model_cache::can_serve): the latter is reported on
   // std::cerr as an "I/O ERROR: " naming who, and puts the stream into its bad state.
   // An unknown version prints "kesp_vector_model::b_read() Unexpected version number N" and
   // puts the stream into its bad state.
@@ -135,6 +136,11 @@ class kesp_vector_model
   kesp_vector_model_cache* new_cache() const;
   //: True when the model holds a cache.
   bool has_cache() const { return cache_ != nullptr; }
+  //: Why the model cannot turn vectors into parameters and back, which would stop the program, or
+  // "" when it can. The base: it holds no cache ("has no cache"); the text follows the model's
+  // name. A record may hold no cache (or no other part a model needs) and still be read: a model
+  // read from a file is checked with it before it is used.
+  virtual std::string use_problem() const;
   //: Replaces the cache by a clone of cache, bound to this model.
   void set_cache(const kesp_vector_model_cache& cache);
 

@@ -21,6 +21,11 @@ void kesp_vector_model_cache::set_model(const kesp_vector_model& model)
   mean_override_.clear();
 }
 
+bool kesp_vector_model_cache::can_serve(const kesp_vector_model&) const
+{
+  return true;
+}
+
 const kesp_vector_model& kesp_vector_model_cache::model() const
 {
   if (!model_)

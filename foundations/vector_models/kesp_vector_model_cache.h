@@ -56,6 +56,10 @@ class kesp_vector_model_cache
   //: Binds the cache to model (not owned) and empties the mean override.
   virtual void set_model(const kesp_vector_model& model);
 
+  //: True when the cache can work for model: a cache made for one class of model stops the
+  // program when it is bound to, or used for, a model of another. The base serves any model.
+  virtual bool can_serve(const kesp_vector_model& model) const;
+
   //: b := the parameters of x (projection of x - mean() onto the leading b.size() modes).
   virtual void params(vnl_vector<double>& b, const vnl_vector<double>& x) = 0;
 

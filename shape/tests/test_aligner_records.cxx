@@ -240,6 +240,45 @@ TEST(aligner_records, a_null_wrapped_aligner_round_trips)
   EXPECT_EQ(os.str(), "Subset aligner: No trov_aligner defined.");
 }
 
+TEST(aligner_records, subset_aligners_nested_too_deep_are_refused_before_they_exhaust_the_stack)
+{
+  register_prototypes();
+  // Each subset aligner's record holds the one it wraps: max_nesting of them read; one more is
+  // refused, and so are a hundred thousand (about 2 MB), which read one inside another overflowed
+  // the stack.
+  const trov_align_zoom_2d zoom;
+  const std::string inner = pointer_bytes(&zoom);
+  const trov_align_subset one(zoom, {});
+  const std::string wrapped = pointer_bytes(&one);
+  const std::size_t at = wrapped.find(inner);
+  ASSERT_NE(at, std::string::npos);
+  const std::string before = wrapped.substr(0, at), after = wrapped.substr(at + inner.size());
+  for (unsigned depth : {trov_align_subset::max_nesting, trov_align_subset::max_nesting + 1, 100000u})
+  {
+    std::string record;
+    for (unsigned k = 0; k < depth; ++k)
+      record += before;
+    record += inner;
+    for (unsigned k = 0; k < depth; ++k)
+      record += after;
+    bool ok = false;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<trov_aligner> a(read_pointer(record, &ok));
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (depth <= trov_align_subset::max_nesting)
+    {
+      EXPECT_TRUE(ok) << depth << err;
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    EXPECT_FALSE(ok) << depth;
+    EXPECT_NE(err.find("I/O ERROR: trov_align_subset::b_read(vsl_b_istream&)\n           Subset aligners nested more "
+                       "than 32 deep\n"),
+              std::string::npos)
+        << err;
+  }
+}
+
 TEST(aligner_records, unregistered_class_name_fails_with_the_loader_report)
 {
   register_prototypes();

@@ -14,6 +14,7 @@
 
 #include "../trov_align_cog_2d.h"
 #include "../trov_align_identity.h"
+#include "../trov_align_subset.h"
 #include "../trov_align_zoom_2d.h"
 #include "../trov_shape_model.h"
 #include "../trov_shape_wt_fit.h"
@@ -34,6 +35,7 @@ void register_prototypes()
   vsl_add_to_binary_loader(xulp_axis_gaussian());
   vsl_add_to_binary_loader(trov_align_similar_2d());
   vsl_add_to_binary_loader(trov_align_zoom_2d());
+  vsl_add_to_binary_loader(trov_align_subset());
   vsl_add_to_binary_loader(trov_shape_wt_fit_2d());
   vsl_add_to_binary_loader(trov_shape_model());
 }
@@ -61,6 +63,13 @@ std::string similarity_record()
 {
   return trov_string_bytes("trov_align_similar_2d") + trov_bytes({0x81, 0x81, 0x81}) +
          trov_vector_bytes(reference());
+}
+
+//: The record of a subset aligner wrapping the aligner whose pointer record is inner, choosing no
+//  point.
+std::string subset_record(const std::string& inner)
+{
+  return trov_string_bytes("trov_align_subset") + trov_bytes({0x81}) + inner + trov_bytes({0x82, 0x80});
 }
 } // namespace
 
@@ -309,6 +318,11 @@ TEST(ShapeModelRecord, DamagedRecordsLeaveTheModelAsItWas)
           trov_string_bytes("trov_shape_wt_fit_3d"),
       // truncated
       good.substr(0, good.size() - 4),
+      // subset aligners that wrap no aligner, at once or within another: their pose could not be
+      // asked for (it was, and stopped the program)
+      trov_bytes({0x81}) + null_ptr + subset_record(null_ptr) + trov_vector_bytes(trov_vec({1, 0, 0, 0})) + null_ptr,
+      trov_bytes({0x81}) + null_ptr + subset_record(subset_record(null_ptr)) +
+          trov_vector_bytes(trov_vec({1, 0, 0, 0})) + null_ptr,
   };
   for (const std::string& rec : cases) {
     trov_shape_model target = trov_smf::model();

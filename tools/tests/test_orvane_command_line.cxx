@@ -15,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <trov_shape_model_data.h>
+#include <trov_profile_sampler_2d.h>
 #include <zelk_app_model.h>
+#include <zelk_merged_sampler.h>
 #include <zelk_mr_app_model.h>
+#include <zelk_profile_set_sampler.h>
 #include <zelk_texture_model.h>
+#include <zelk_triangle_sampler.h>
 #include <zelk_triangles_to_sample.h>
 
 #include <orvane_tool.h>
@@ -292,6 +296,20 @@ TEST(orvane_command_line, model_whose_first_level_lacks_a_part_of_the_fit_is_ref
          zelk_app_model bare;
          bare.texture_model() = level.texture_model();
          level = bare;
+       }},
+      // Parts that are all there but cannot work together: the examples are byte images, and the
+      // profile-set sampler samples profiles regions only.
+      {"the sampler of level 0 (zelk_triangle_sampler<float>) samples fenk_image_2d_of<float> images, not "
+       "fenk_image_2d_of<vxl_byte>",
+       [](zelk_app_model& level) { level.texture_model().region().set_sampler(zelk_triangle_sampler<float>()); }},
+      {"the sampler of level 0 (zelk_merged_sampler) has as member 0 a zelk_profile_set_sampler, which samples "
+       "zelk_profiles_to_sample regions, not a zelk_triangles_to_sample",
+       [](zelk_app_model& level) {
+         zelk_profile_set_sampler profiles;
+         profiles.set_profile_sampler(trov_profile_sampler_2d<vxl_byte>());
+         zelk_merged_sampler merged;
+         merged.add_sampler(profiles);
+         level.texture_model().region().set_sampler(merged);
        }},
   };
   for (const auto& c : cases)

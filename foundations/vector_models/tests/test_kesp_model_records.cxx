@@ -233,6 +233,12 @@ TEST(kesp_model_records, parts_that_disagree_in_size_are_refused)
      "Model has 1 modes, density 2 dimensions"},
     {[](eigen_record& r) { r.total_var = vec({1.0}); }, "Mean has 2 elements, total variances 1"},
     {[](eigen_record& r) { r.res_var = vec({1.0, 2.0, 3.0}); }, "Mean has 2 elements, residual variances 3"},
+    // A cache made for another class of model would stop the program when the model is used.
+    {[](eigen_record& r) {
+       const kesp_compressed_vector_model_cache other;
+       r.cache = pointer_bytes<kesp_vector_model_cache>(&other);
+     },
+     "A kesp_compressed_vector_model_cache cannot serve a kesp_eigen_model"},
   };
   const kesp_eigen_model original = kesp_make_eigen_model(kesp_orthonormal_modes(3, 2));
   const std::string original_bytes = pointer_bytes<kesp_vector_model>(&original);
@@ -261,6 +267,101 @@ TEST(kesp_model_records, parts_that_disagree_in_size_are_refused)
     GetCapturedStderr();
     EXPECT_TRUE(!r.bfs());
     EXPECT_EQ(pointer_bytes<kesp_vector_model>(&model), original_bytes) << "cut at " << cut;
+  }
+}
+
+TEST(kesp_model_records, a_model_read_without_a_part_it_needs_says_which)
+{
+  register_all();
+  // Records may hold "VSL_NULL_PTR" for a cache and still be read; the model then cannot turn
+  // vectors into parameters, and use_problem says so before anything uses it.
+  const kesp_eigen_model eigen = small_eigen_model();
+  const std::vector<vnl_vector<double>> data = {{1.0, 2.0, 3.0, 4.0}, {2.0, 0.0, 1.0, 5.0}, {0.0, 3.0, 2.0, 1.0}};
+  kesp_compressed_vector_model compressed;
+  ozb_data_array_wrapper<vnl_vector<double>> w(data);
+  CaptureStdout();
+  kesp_compressed_vector_model_builder().build(compressed, w);
+  GetCapturedStdout();
+  EXPECT_EQ(eigen.use_problem(), "");
+  EXPECT_EQ(compressed.use_problem(), "");
+  EXPECT_EQ(kesp_compressed_vector_model().use_problem(), "has no compressor");
+
+  const kesp_eigen_model_cache cache;
+  const std::string cache_bytes = pointer_bytes<kesp_vector_model_cache>(&cache);
+  const std::string null_bytes = str("VSL_NULL_PTR");
+  const struct
+  {
+    const kesp_vector_model* model;
+    const char* problem;
+  } cases[] = {
+      {&eigen, "has no cache"},
+      {&compressed, "has a top model (kesp_eigen_model) that has no cache"},
+  };
+  for (const auto& c : cases)
+  {
+    std::string bytes = pointer_bytes(c.model);
+    const std::size_t at = bytes.find(cache_bytes);
+    ASSERT_NE(at, std::string::npos) << c.problem;
+    bytes.replace(at, cache_bytes.size(), null_bytes);
+    kesp_record_reader r(bytes);
+    kesp_vector_model* read = nullptr;
+    vsl_b_read(r.bfs(), read);
+    std::unique_ptr<kesp_vector_model> owned(read);
+    ASSERT_FALSE(!r.bfs()) << c.problem;
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(owned->use_problem(), c.problem);
+  }
+}
+
+TEST(kesp_model_records, compressed_models_nested_too_deep_are_refused_before_they_exhaust_the_stack)
+{
+  register_all();
+  // A compressed model whose top model is a compressed model of the same vectors, and so on: the
+  // compressor keeps every one of the four values, so each level agrees in size with the next.
+  const std::vector<vnl_vector<double>> data = {
+      {1.0, 2.0, 3.0, 4.0}, {2.0, 0.0, 1.0, 5.0}, {0.0, 3.0, 2.0, 1.0}, {4.0, 1.0, 0.0, 2.0}};
+  kesp_compressed_vector_model_builder builder;
+  builder.set_compression_fraction(1.0);
+  ozb_data_array_wrapper<vnl_vector<double>> w(data);
+  kesp_compressed_vector_model inner;
+  CaptureStdout();
+  builder.build(inner, w);
+  GetCapturedStdout();
+  ASSERT_NE(inner.compressor(), nullptr);
+  kesp_compressed_vector_model outer;
+  outer.set(inner, *inner.compressor(), inner.mean(), inner.total_var(), inner.res_var());
+  const std::string inner_bytes = pointer_bytes<kesp_vector_model>(&inner);
+  const std::string outer_bytes = pointer_bytes<kesp_vector_model>(&outer);
+  const std::size_t at = outer_bytes.find(inner_bytes);
+  ASSERT_NE(at, std::string::npos);
+  const std::string before = outer_bytes.substr(0, at), after = outer_bytes.substr(at + inner_bytes.size());
+  const unsigned max = kesp_compressed_vector_model::max_nesting;
+  // The innermost compressed model counts as one level.
+  for (unsigned depth : {max - 1, max, 100000u})
+  {
+    std::string record;
+    for (unsigned k = 0; k < depth; ++k)
+      record += before;
+    record += inner_bytes;
+    for (unsigned k = 0; k < depth; ++k)
+      record += after;
+    kesp_record_reader r(record);
+    kesp_vector_model* model = nullptr;
+    CaptureStderr();
+    vsl_b_read(r.bfs(), model);
+    const std::string err = GetCapturedStderr();
+    std::unique_ptr<kesp_vector_model> owned(model);
+    if (depth < max)
+    {
+      EXPECT_FALSE(!r.bfs()) << depth << err;
+      EXPECT_TRUE(r.at_end()) << depth;
+      continue;
+    }
+    EXPECT_TRUE(!r.bfs()) << depth;
+    EXPECT_NE(err.find("I/O ERROR: kesp_compressed_vector_model::b_read(vsl_b_istream&) \n           Compressed "
+                       "models nested more than 32 deep\n"),
+              std::string::npos)
+        << err;
   }
 }
 
