@@ -49,6 +49,6 @@ const unsigned trov_parts_file_max_indices = 1u << 20;
 //: Largest number of indices that the blocks of one file may give together: a small file of many
 //  long ranges could otherwise claim gigabytes. The block that passes it ends the reading as a
 //  malformed block does.
-const unsigned trov_parts_file_max_total_indices = 1u << 22;
+const unsigned trov_parts_file_max_total_indices = 1u << 20;
 
 #endif // trov_parts_file_h_

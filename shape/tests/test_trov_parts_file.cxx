@@ -146,9 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(parts_file, indices_of_the_whole_file_are_bounded)
 {
-  // Each block holds the most one block may; four of them fill the file's bound, the fifth passes it
-  // and ends the reading with the blocks before it kept.
-  const std::string range = "0.." + std::to_string(trov_parts_file_max_indices - 1);
+  // Four blocks fill the file's bound, the fifth passes it and ends the reading with the blocks
+  // before it kept.
+  const unsigned quarter = trov_parts_file_max_total_indices / 4;
+  const std::string range = "0.." + std::to_string(quarter - 1);
   std::string text;
   for (int i = 0; i < 6; ++i)
     text += block("p" + std::to_string(i), range, points_only);
@@ -157,9 +158,10 @@ TEST(parts_file, indices_of_the_whole_file_are_bounded)
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(trov_read_parts(path, parts));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(trov_parts_file_max_total_indices / trov_parts_file_max_indices, parts.n_parts());
+  ASSERT_EQ(4, parts.n_parts());
   EXPECT_EQ("p3", parts.parts().back().name());
-  EXPECT_EQ("JV_ReadPart: More than 4194304 indices in " + path + "\n", err);
+  EXPECT_EQ(quarter, parts.parts().back().indices().size());
+  EXPECT_EQ("JV_ReadPart: More than 1048576 indices in " + path + "\n", err);
 }
 
 TEST(parts_file, block_reader_stores_fields_as_they_are_read)
