@@ -22,6 +22,7 @@
 #include "../zelk_points_sampler_byte.h"
 #include "../zelk_points_to_sample.h"
 #include "../zelk_triangles_to_sample.h"
+#include "zelk_house.h"
 #include "zelk_test_util.h"
 
 namespace
@@ -43,22 +44,7 @@ fenk_image_2d_of<vxl_byte> image(unsigned ni, unsigned nj, unsigned np = 1)
 }
 
 //: Records the path that sample1 takes.
-class recording_sampler : public zelk_points_sampler_byte
-{
- public:
-  std::string path;
-  void sample1_checks(double* v, const fenk_image& im, const trov_points& p) override
-  {
-    path = "checks";
-    zelk_points_sampler_byte::sample1_checks(v, im, p);
-  }
-  void sample1_nochecks(double* v, const fenk_image& im, const trov_points& p) override
-  {
-    path = "nochecks";
-    zelk_points_sampler_byte::sample1_nochecks(v, im, p);
-  }
-  zelk_region_sampler* clone() const override { return new recording_sampler(*this); }
-};
+using recording_sampler = zelk_recording_sampler<zelk_points_sampler_byte>;
 
 //: A points region over pts holding a recording sampler.
 struct points_region

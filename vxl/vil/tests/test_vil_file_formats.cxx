@@ -23,9 +23,14 @@
 #include <vil/vil_transpose.h>
 #include <zlib.h>
 
+#include "vil_test_png_chunks.h"
+
 namespace
 {
-typedef std::vector<unsigned char> bytes;
+using vil_test::bytes;
+using vil_test::png_chunk;
+using vil_test::png_signature;
+using vil_test::put_be32;
 
 std::string tmp(const std::string& name) { return std::string(ORVANE_TEST_TMP_DIR) + "/" + name; }
 
@@ -89,24 +94,10 @@ bytes encoded(const vil_image_view_base& v, const char* format)
 }
 
 // ---- PNG chunks written by hand ----
-void put_be32(bytes& b, unsigned long v)
-{
-  b.push_back((v >> 24) & 0xff), b.push_back((v >> 16) & 0xff), b.push_back((v >> 8) & 0xff), b.push_back(v & 0xff);
-}
-
-void png_chunk(bytes& out, const char* type, const bytes& data)
-{
-  put_be32(out, data.size());
-  bytes td(type, type + 4);
-  td.insert(td.end(), data.begin(), data.end());
-  out.insert(out.end(), td.begin(), td.end());
-  put_be32(out, crc32(0L, td.data(), uInt(td.size())));
-}
-
 // A PNG file with the given header fields, optional palette, and raw (filtered) image rows.
 bytes png_file(unsigned long w, unsigned long h, int depth, int colour, const bytes& raw, const bytes& palette = {})
 {
-  bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  bytes out = png_signature;
   bytes ihdr;
   put_be32(ihdr, w);
   put_be32(ihdr, h);

@@ -23,9 +23,14 @@
 #include <vil/vil_image_view.h>
 #include <vil/vil_load.h>
 
+#include "vil_test_png_chunks.h"
+
 namespace
 {
-typedef std::vector<unsigned char> bytes;
+using vil_test::bytes;
+using vil_test::png_chunk;
+using vil_test::png_signature;
+using vil_test::put_be32;
 
 std::string tmp(const std::string& name) { return std::string(ORVANE_TEST_TMP_DIR) + "/" + name; }
 
@@ -164,22 +169,6 @@ bytes fax_page(unsigned w, unsigned h, const std::vector<rect>& black)
 }
 
 // ---- PNG chunks ----
-
-void put_be32(bytes& b, unsigned long v)
-{
-  b.push_back((v >> 24) & 0xff), b.push_back((v >> 16) & 0xff), b.push_back((v >> 8) & 0xff), b.push_back(v & 0xff);
-}
-
-void png_chunk(bytes& out, const char* type, const bytes& data)
-{
-  put_be32(out, data.size());
-  bytes td(type, type + 4);
-  td.insert(td.end(), data.begin(), data.end());
-  out.insert(out.end(), td.begin(), td.end());
-  put_be32(out, crc32(0L, td.data(), uInt(td.size())));
-}
-
-const bytes png_signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 // Signature and header of a w x h 8-bit grey PNG.
 bytes png_start(unsigned long w, unsigned long h)
