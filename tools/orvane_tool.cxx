@@ -1,10 +1,8 @@
 #include "orvane_tool.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include <vsl/vsl_binary_io.h>
 #include <vul/vul_arg.h>
@@ -14,6 +12,7 @@
 #include <fenk_gaussian_pyramid_builder_2d.h>
 #include <gasq_haar_1d_compressor.h>
 #include <kesp_add_all_loaders.h>
+#include <ozb_threads.h>
 #include <trov_add_all_loaders.h>
 #include <trov_points_1d.h>
 #include <trov_points_2d.h>
@@ -52,23 +51,7 @@ void register_loaders()
 
 unsigned orvane_thread_count()
 {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const char* value = std::getenv("ORVANE_THREADS");
-  if (!value || !*value)
-    return cores;
-  const std::string text(value);
-  unsigned n = 0;
-  bool whole = !text.empty() && text.size() <= 4;
-  for (char c : text)
-  {
-    whole = whole && c >= '0' && c <= '9';
-    n = whole ? 10 * n + unsigned(c - '0') : 0;
-  }
-  if (whole && n >= 1 && n <= 1024)
-    return n;
-  std::cerr << "WARNING: ORVANE_THREADS=\"" << text << "\" is not a number of threads from 1 to 1024; fitting on "
-            << cores << " threads." << std::endl;
-  return cores;
+  return ozb_thread_count("fitting");
 }
 
 int orvane_main(int argc, char** argv)
