@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <Eigen/Core>
 #include <Eigen/Eigenvalues>
 
 #include <kesp_box_limits.h>
 #include <ozb_data_wrapper.h>
+#include <ozb_threads.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <xulp_axis_gaussian_builder.h>
@@ -46,84 +49,78 @@ void descending_eigensystem(const Eigen::MatrixXd& A, Eigen::VectorXd& evals, Ei
   evecs = es.eigenvectors().rowwise().reverse();
 }
 
-// The route for fewer samples than dimensions can stream the data: it walks them once per block of
-// columns and copies only that block of every sample. Its sums are those of the whole copy, term
-// for term and in the same order: the inner products are accumulated depth block by depth block
-// exactly as the rank update of the whole matrix accumulates them (same blocking, same kernel),
-// and each row of the modes depends on its own column of the data alone.
+// The route for fewer samples than dimensions copies the data less the mean in chunks of columns:
+// chunk c holds columns c*chunk_cols onwards (chunk_cols of them, fewer in the last chunk) of every
+// sample, one row per sample, contiguous. It copies them all at once, or, when the copy would be too
+// large, a pass of whole chunks at a time (walking the data once per pass). Either way every product
+// reads the same chunks, laid out alike, in the same order:
+// - the inner products D D' are summed tile by tile (tile_rows x tile_rows blocks of the lower
+//   triangle), each tile over the chunks in increasing order, one matrix product per chunk;
+// - each chunk of rows of the modes D' U is one matrix product with its chunk of the data.
+// So the results do not depend on whether the data were streamed, nor on how many threads share
+// the tiles and the chunks.
 
-typedef Eigen::internal::gemm_blocking_space<Eigen::ColMajor, double, double, Eigen::Dynamic, Eigen::Dynamic,
-                                             Eigen::Dynamic>
-    rank_update_blocking;
+const std::size_t chunk_cols = 256;
+const std::size_t tile_rows = 128;
 
-//: How the streamed route cuts the columns: depth blocks of the rank update, passes of whole depth
-// blocks, and the row stride of the copy of a pass.
-struct column_blocks
+//: Columns first .. first+width-1 (whole chunks, or up to d) of the n samples, laid out in chunks.
+struct column_pass
 {
-  std::size_t depth = 0;
+  const double* data = nullptr;
+  unsigned n = 0;
+  std::size_t d = 0;
+  std::size_t first = 0;
   std::size_t width = 0;
-  std::size_t stride = 0;
+
+  std::size_t n_chunks() const { return (width + chunk_cols - 1) / chunk_cols; }
+  //: First column (in the sample) and width of chunk k of the pass.
+  std::size_t chunk_first(std::size_t k) const { return first + k * chunk_cols; }
+  std::size_t chunk_width(std::size_t k) const { return std::min(chunk_cols, first + width - chunk_first(k)); }
+  //: The n x chunk_width(k) rows of chunk k.
+  Eigen::Map<const RowMat> chunk(std::size_t k) const
+  {
+    return Eigen::Map<const RowMat>(data + std::size_t(n) * k * chunk_cols, Eigen::Index(n),
+                                    Eigen::Index(chunk_width(k)));
+  }
 };
 
-column_blocks streamed_blocks(unsigned n, std::size_t d)
+//: The lower-triangle tiles (row block, column block) of an n x n matrix, row by row.
+std::vector<std::pair<std::size_t, std::size_t>> lower_tiles(unsigned n)
 {
-  const Eigen::Index en = n;
-  const rank_update_blocking blocking(en, en, Eigen::Index(d), 1, false);
-  column_blocks b;
-  b.depth = std::size_t(blocking.kc());
-  // Whole depth blocks making about an eighth of the columns (at least one block); and, since the
-  // product with a single mode takes its inner blocking from the row stride, no stride short of
-  // 4000 where d is not.
-  std::size_t cols = d / 8;
-  cols = std::max(b.depth, cols - cols % b.depth);
-  const std::size_t wide_stride = 4000;
-  if (d >= wide_stride && cols < wide_stride)
-    cols = (wide_stride + b.depth - 1) / b.depth * b.depth;
-  b.width = std::min(cols, d);
-  // Room for a last part shorter than a depth block, taken with the pass before it.
-  b.stride = std::min(d, b.width + b.depth);
-  return b;
+  const std::size_t n_tiles = (std::size_t(n) + tile_rows - 1) / tile_rows;
+  std::vector<std::pair<std::size_t, std::size_t>> tiles;
+  for (std::size_t i = 0; i < n_tiles; ++i)
+    for (std::size_t j = 0; j <= i; ++j)
+      tiles.emplace_back(i, j);
+  return tiles;
 }
 
-//: T += D D' (lower triangle), D the n x d data less the mean, streamed: fill(first) copies the
-// columns from first of a pass into buffer and gives their number.
-template <class Fill>
-void streamed_inner_products(Eigen::MatrixXd& T, unsigned n, std::size_t d, const column_blocks& b,
-                             const std::vector<double>& buffer, Fill fill)
+//: T += D D' over the columns of pass (the lower-triangle tiles; the diagonal tiles whole).
+void add_inner_products(Eigen::MatrixXd& T, const column_pass& pass, unsigned n_threads)
 {
-  const Eigen::Index en = n;
-  rank_update_blocking blocking(en, en, Eigen::Index(d), 1, false);
-  typedef Eigen::internal::general_matrix_matrix_triangular_product<Eigen::Index, double, Eigen::RowMajor, false,
-                                                                    double, Eigen::ColMajor, false, Eigen::ColMajor, 1,
-                                                                    Eigen::Lower>
-      rank_update;
-  for (std::size_t first = 0; first < d;)
-  {
-    const std::size_t width = fill(first);
-    // One call per depth block: each adds that block's products to T as the whole update does.
-    for (std::size_t k = 0; k < width; k += b.depth)
+  const std::vector<std::pair<std::size_t, std::size_t>> tiles = lower_tiles(pass.n);
+  const std::size_t n = pass.n;
+  ozb_parallel_for(n_threads, tiles.size(), [&](std::size_t t, unsigned) {
+    const std::size_t i0 = tiles[t].first * tile_rows, j0 = tiles[t].second * tile_rows;
+    const Eigen::Index ri = Eigen::Index(std::min(tile_rows, n - i0));
+    const Eigen::Index rj = Eigen::Index(std::min(tile_rows, n - j0));
+    auto tile = T.block(Eigen::Index(i0), Eigen::Index(j0), ri, rj);
+    for (std::size_t k = 0; k < pass.n_chunks(); ++k)
     {
-      const std::size_t depth = std::min(b.depth, width - k);
-      rank_update::run(Eigen::Index(n), Eigen::Index(depth), &buffer[k], Eigen::Index(b.stride), &buffer[k],
-                       Eigen::Index(b.stride), T.data(), 1, T.outerStride(), 1.0, blocking);
+      const Eigen::Map<const RowMat> c = pass.chunk(k);
+      tile.noalias() += c.middleRows(Eigen::Index(i0), ri) * c.middleRows(Eigen::Index(j0), rj).transpose();
     }
-    first += width;
-  }
+  });
 }
 
-//: E := D' U, streamed as above.
-template <class Fill>
-void streamed_modes(Eigen::Map<RowMat>& E, const Eigen::Ref<const Eigen::MatrixXd>& U, unsigned n, std::size_t d,
-                    const column_blocks& b, const std::vector<double>& buffer, Fill fill)
+//: The rows of E = D' U for the columns of pass.
+void add_modes(Eigen::Map<RowMat>& E, const Eigen::Ref<const Eigen::MatrixXd>& U, const column_pass& pass,
+               unsigned n_threads)
 {
-  for (std::size_t first = 0; first < d;)
-  {
-    const std::size_t width = fill(first);
-    const Eigen::Map<const RowMat, 0, Eigen::OuterStride<>> block(buffer.data(), Eigen::Index(n),
-                                                                   Eigen::Index(width), Eigen::OuterStride<>(b.stride));
-    E.middleRows(Eigen::Index(first), Eigen::Index(width)).noalias() = block.transpose() * U;
-    first += width;
-  }
+  ozb_parallel_for(n_threads, pass.n_chunks(), [&](std::size_t k, unsigned) {
+    E.middleRows(Eigen::Index(pass.chunk_first(k)), Eigen::Index(pass.chunk_width(k))).noalias() =
+        pass.chunk(k).transpose() * U;
+  });
 }
 } // namespace
 
@@ -257,35 +254,31 @@ void kesp_eigen_model_builder::decompose_small_sample(ozb_data_wrapper<vnl_vecto
 {
   const Eigen::Index en = Eigen::Index(n);
   const Eigen::Index ed = Eigen::Index(d);
+  const unsigned n_threads = ozb_thread_count("building");
+  // Columns per pass: all, or about an eighth of them (whole chunks) when a whole copy would exceed
+  // the limit.
   const bool streamed = double(n) * double(d) * sizeof(double) > double(copy_limit_);
-  // D: one row per sample, its difference from the mean; made only when the data are copied whole.
-  RowMat D;
+  std::size_t width = d;
+  if (streamed)
+  {
+    width = d / 8 - (d / 8) % chunk_cols;
+    width = std::min(d, std::max(chunk_cols, width));
+  }
   // T = D D' / n (n x n): its non-zero eigenvalues are those of the covariance D' D / n.
   Eigen::MatrixXd T = Eigen::MatrixXd::Zero(en, en);
-  const column_blocks blocks = streamed ? streamed_blocks(n, d) : column_blocks();
-  // Columns first.. of every sample less the mean, in blocks as the streamed route reads them.
   std::vector<double> buffer;
   auto fill = [&](std::size_t first) {
-    std::size_t width = std::min(blocks.width, d - first);
-    if (d - first - width < blocks.depth)
-      width = d - first;
-    return fill_columns(data, n, d, first, width, blocks.stride, buffer);
+    column_pass pass;
+    pass.n = n;
+    pass.d = d;
+    pass.first = first;
+    pass.width = std::min(width, d - first);
+    fill_columns(data, n, d, first, pass.width, buffer);
+    pass.data = buffer.data();
+    return pass;
   };
-  if (streamed)
-    streamed_inner_products(T, n, d, blocks, buffer, fill);
-  else
-  {
-    D.resize(en, ed);
-    data.reset();
-    for (unsigned i = 0; i < n; ++i)
-    {
-      const vnl_vector<double>& x = checked_sample(data, i, d, build_name);
-      for (std::size_t j = 0; j < d; ++j)
-        D(Eigen::Index(i), Eigen::Index(j)) = x[j] - mean_[j];
-      data.next();
-    }
-    T.selfadjointView<Eigen::Lower>().rankUpdate(D);
-  }
+  for (std::size_t first = 0; first < d; first += width)
+    add_inner_products(T, fill(first), n_threads);
   T /= double(n);
 
   Eigen::VectorXd evals;
@@ -301,13 +294,21 @@ void kesp_eigen_model_builder::decompose_small_sample(ozb_data_wrapper<vnl_vecto
     evecs_.set_size(0, 0);
     return;
   }
-  // Column j of E is D' u_j, scaled to unit length.
+  // Column j of E is D' u_j, scaled to unit length. A whole copy is still at hand.
   evecs_.set_size(d, unsigned(m));
   Eigen::Map<RowMat> E(evecs_.data_block(), ed, m);
-  if (streamed)
-    streamed_modes(E, U.leftCols(m), n, d, blocks, buffer, fill);
+  if (!streamed)
+  {
+    column_pass pass;
+    pass.data = buffer.data();
+    pass.n = n;
+    pass.d = d;
+    pass.width = d;
+    add_modes(E, U.leftCols(m), pass, n_threads);
+  }
   else
-    E.noalias() = D.transpose() * U.leftCols(m);
+    for (std::size_t first = 0; first < d; first += width)
+      add_modes(E, U.leftCols(m), fill(first), n_threads);
   for (Eigen::Index j = 0; j < m; ++j)
   {
     const double len = E.col(j).norm();
@@ -318,16 +319,23 @@ void kesp_eigen_model_builder::decompose_small_sample(ozb_data_wrapper<vnl_vecto
 
 std::size_t kesp_eigen_model_builder::fill_columns(ozb_data_wrapper<vnl_vector<double>>& data, unsigned n,
                                                    std::size_t d, std::size_t first, std::size_t width,
-                                                   std::size_t stride, std::vector<double>& buffer) const
+                                                   std::vector<double>& buffer) const
 {
-  buffer.resize(std::size_t(n) * stride);
+  buffer.resize(std::size_t(n) * width);
   data.reset();
   for (unsigned i = 0; i < n; ++i)
   {
     const vnl_vector<double>& x = checked_sample(data, i, d, build_name);
-    double* row = &buffer[std::size_t(i) * stride];
-    for (std::size_t j = 0; j < width; ++j)
-      row[j] = x[first + j] - mean_[first + j];
+    // Chunk by chunk: chunk k of the pass holds n rows of its width.
+    for (std::size_t c0 = 0; c0 < width; c0 += chunk_cols)
+    {
+      const std::size_t cw = std::min(chunk_cols, width - c0);
+      double* row = &buffer[std::size_t(n) * c0 + std::size_t(i) * cw];
+      const double* xs = x.data_block() + first + c0;
+      const double* ms = mean_.data_block() + first + c0;
+      for (std::size_t j = 0; j < cw; ++j)
+        row[j] = xs[j] - ms[j];
+    }
     data.next();
   }
   return width;

@@ -25,7 +25,9 @@ class xulp_builder_base;
 // eigenvectors back. When a copy of the data would exceed copy_limit() it does not copy them
 // whole but walks them once per block of columns, copying only that block of every sample (the
 // results are the same, bit for bit), so that long texture vectors build in about an eighth more
-// memory than the data take where they are held.
+// memory than the data take where they are held. The products over the data (inner products,
+// modes) are blocked matrix products shared among ozb_thread_count() threads; their sums do not
+// depend on the number of threads, so neither does the model.
 class kesp_eigen_model_builder : public kesp_vector_model_builder
 {
   vnl_matrix<double> extra_covar_;
@@ -44,11 +46,10 @@ class kesp_eigen_model_builder : public kesp_vector_model_builder
                    ozb_data_wrapper<vnl_vector<double>>& data);
   void decompose_full(ozb_data_wrapper<vnl_vector<double>>& data, unsigned n, std::size_t d);
   void decompose_small_sample(ozb_data_wrapper<vnl_vector<double>>& data, unsigned n, std::size_t d);
-  //: Columns first to first+width-1 of every sample less the mean, one row of the given stride per
-  // sample, into buffer; gives width.
+  //: Columns first to first+width-1 of every sample less the mean into buffer, in chunks of
+  // columns (each chunk one row per sample, contiguous); gives width.
   std::size_t fill_columns(ozb_data_wrapper<vnl_vector<double>>& data, unsigned n, std::size_t d,
-                           std::size_t first, std::size_t width, std::size_t stride,
-                           std::vector<double>& buffer) const;
+                           std::size_t first, std::size_t width, std::vector<double>& buffer) const;
 
   std::size_t copy_limit_ = std::size_t(64) << 20;
 
