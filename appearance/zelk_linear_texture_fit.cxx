@@ -1,5 +1,8 @@
 #include "zelk_linear_texture_fit.h"
 
+#include <cstdlib>
+#include <iostream>
+
 #include <Eigen/Core>
 
 #include <kesp_eigen_model.h>
@@ -92,7 +95,25 @@ const zelk_linear_texture_fit::mode_products& zelk_linear_texture_fit::products(
   return *products_;
 }
 
+void zelk_linear_texture_fit::prepare(const trov_shape_model_instance& inst)
+{
+  const kesp_eigen_model_cache& cache = dynamic_cast<const kesp_eigen_model_cache&>(inst.vmInstance());
+  products(cache.eigen_model(), cache.mean(), inst.params().size());
+}
+
 void zelk_linear_texture_fit::fit(trov_shape_model_instance& inst, const trov_points& target, int n)
+{
+  fit_given(inst, target, n, nullptr);
+}
+
+void zelk_linear_texture_fit::fit(trov_shape_model_instance& inst, const trov_points& target, int n,
+                                  const vnl_vector<double>& u)
+{
+  fit_given(inst, target, n, &u);
+}
+
+void zelk_linear_texture_fit::fit_given(trov_shape_model_instance& inst, const trov_points& target, int n,
+                                        const vnl_vector<double>* given_u)
 {
   kesp_eigen_model_cache& cache = dynamic_cast<kesp_eigen_model_cache&>(inst.vmInstance());
   const vnl_vector<double>& mean = cache.mean();
@@ -121,7 +142,18 @@ void zelk_linear_texture_fit::fit(trov_shape_model_instance& inst, const trov_po
     u_.set_size(m);
     Gb_.set_size(m);
   }
-  cache.dparams(u_, b_, t);
+  if (given_u)
+  {
+    if (given_u->size() != m)
+    {
+      std::cerr << "zelk_linear_texture_fit::fit() The projection has " << given_u->size() << " elements, the fit "
+                << m << " parameters." << std::endl;
+      std::abort();
+    }
+    u_ = *given_u;
+  }
+  else
+    cache.dparams(u_, b_, t);
 
   // The sums over the target, and over the target and the mean, added up as the aligner does.
   trov_align_linear_sums sums{double(d), 0.0, 0.0, 0.0, 0.0, 0.0};

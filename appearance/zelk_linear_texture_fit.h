@@ -49,6 +49,14 @@ class zelk_linear_texture_fit
   // are left to fitToPoints (which reports or ignores them).
   void fit(trov_shape_model_instance& inst, const trov_points& target, int n);
 
+  //: As fit(inst, target, n), with u = P_m' t given (m = inst.params().size() elements, computed by
+  // the caller, for instance for a block of textures at once): the modes are not read at all.
+  void fit(trov_shape_model_instance& inst, const trov_points& target, int n, const vnl_vector<double>& u);
+
+  //: Computes what fits with inst's model need besides u (for inst, for which applies() holds), so
+  // that copies of this object made afterwards share it instead of each computing it.
+  void prepare(const trov_shape_model_instance& inst);
+
  private:
   //: What a fit needs of the model besides u: s, q, G and the sums over the mean, for the first m
   // modes of one model and one mean.
@@ -67,6 +75,8 @@ class zelk_linear_texture_fit
   //: The products for the first m modes of model with the mean mean, computed when the ones held
   // were made for another model, other modes or another mean.
   const mode_products& products(const kesp_eigen_model& model, const vnl_vector<double>& mean, std::size_t m);
+  //: The fit, given u = P_m' t when u is not null.
+  void fit_given(trov_shape_model_instance& inst, const trov_points& target, int n, const vnl_vector<double>* u);
 
   std::shared_ptr<const mode_products> products_;
   vnl_vector<double> u_;
