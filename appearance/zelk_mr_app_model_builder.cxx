@@ -1,7 +1,9 @@
 #include "zelk_mr_app_model_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <utility>
 
@@ -24,6 +26,8 @@
 #include <trov_same_points_pyramid_builder.h>
 #include <trov_shape_model.h>
 #include <trov_shape_model_instance.h>
+#include <trov_sm_data_wrapper.h>
+#include <ozb_threads.h>
 
 #include "trov_exception.h"
 #include "zelk_app_model_instance.h"
@@ -59,61 +63,193 @@ std::string unusable_for_levels(const trov_points& points, const fenk_image_2d_o
   return why;
 }
 
+//: What became of one example of a walk over the examples.
+struct example_outcome
+{
+  enum kind_t { other_points, used, left_out } kind = other_points;
+  std::string name;
+  std::string why;
+  std::exception_ptr error;
+};
+
+//: The image pyramid and the points pyramid of a thread walking examples.
+struct pyramids
+{
+  std::unique_ptr<fenk_image_pyramid> image;
+  trov_points_pyramid points;
+};
+
+//: The current example of it: when it has n_points points and an image that every level's sampler
+// can sample, its pyramids are built and work(slot, worker, image pyramid, points pyramid, points)
+// runs; a sampling exception leaves it out.
+template <class Slot, class Work>
+void walk_one(trov_marked_images& it, int n_points, const std::vector<unsigned>& planes,
+              const fenk_image_pyramid_builder& pyr_builder, const trov_points_pyramid_builder& points_pyr_builder,
+              const char* who, pyramids& pyr, Slot& slot, unsigned worker, Work& work, example_outcome& outcome)
+{
+  const trov_points& points = it.points();
+  outcome.kind = example_outcome::other_points;
+  outcome.why.clear();
+  if (points.n_points() != n_points)
+    return;
+  const fenk_image_2d_of<vxl_byte>& image = it.image();
+  std::string why = unusable_for_levels(points, image, n_points, planes);
+  if (why.empty())
+  {
+    try
+    {
+      pyr_builder.build(*pyr.image, image);
+      points_pyr_builder.build(pyr.points, points);
+      if (pyr.points.n_levels() < int(planes.size()))
+      {
+        std::cerr << who << " The points-pyramid builder made " << pyr.points.n_levels() << " levels, "
+                  << planes.size() << " are needed." << std::endl;
+        std::abort();
+      }
+      work(slot, worker, *pyr.image, pyr.points, points);
+    }
+    catch (const trov_exception& e)
+    {
+      why = e.what();
+    }
+  }
+  if (why.empty())
+    outcome.kind = example_outcome::used;
+  else
+  {
+    outcome.kind = example_outcome::left_out;
+    outcome.name = it.points_file_name();
+    outcome.why = why;
+  }
+}
+
+//: A copy of the iterator for a worker thread, or null when its examples must be walked in order
+// on one thread (under the policy that waits for a missing file, a worker waiting would hold back
+// the warning that says so). The first example, taken before the workers start, made the check of
+// all the files under the policy that checks them first; a file missing after it is waited for.
+std::unique_ptr<trov_marked_images> worker_copy(const trov_marked_images& it)
+{
+  std::unique_ptr<trov_marked_images> copy(it.clone());
+  auto* w = dynamic_cast<trov_sm_data_wrapper*>(copy.get());
+  if (!w)
+    return copy;
+  if (w->missing_file_policy() == trov_sm_data_wrapper::wait_on_missing)
+    return nullptr;
+  if (w->missing_file_policy() == trov_sm_data_wrapper::check_all_first)
+    w->set_missing_file_policy(trov_sm_data_wrapper::wait_on_missing);
+  return copy;
+}
+
 //: Walks the examples of data. Each with n_points points and an image that every level's sampler
 // can sample (planes: the planes each level samples) has its image pyramid and its points pyramid
-// (of at least one level per entry of planes) built,
-// then work(image pyramid, points pyramid, points) runs; when that throws a sampling exception, or
-// the example is unusable, it is named (after who) and skipped, else commit() runs. Examples of
-// another number of points are skipped silently: the shape builder has named them. Prints j+1
-// after every tenth example and a line end at the end. Returns the number of examples committed.
-template <class Work, class Commit>
+// (of at least one level per entry of planes) built, then work(slot, worker, image pyramid, points
+// pyramid, points) runs, which keeps what it computes in slot (a Slot of its own for each example
+// in progress; worker, below n_threads, names the thread, 0 on the calling thread); when that throws a sampling exception, or the example is unusable, it is named
+// (after who) and skipped, else commit(slot) runs. Examples of another number of points are
+// skipped silently: the shape builder has named them. Prints j+1 after every tenth example and a
+// line end at the end. Returns the number of examples committed.
+//
+// On n_threads > 1 threads the examples after the first are taken in windows: worker threads, each
+// with a copy of the iterator, run work on the examples of a window, then the calling thread
+// commits them, names the ones left out and raises what an example raised, in the order of the
+// examples, as the loop on one thread does. work must then change nothing but its slot.
+template <class Slot, class Work, class Commit>
 int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsigned>& planes,
                   const fenk_image_pyramid_builder& pyr_builder, const trov_points_pyramid_builder& points_pyr_builder,
-                  const char* who, Work work, Commit commit)
+                  const char* who, unsigned n_threads, Work work, Commit commit)
 {
-  const std::unique_ptr<fenk_image_pyramid> pyramid(pyr_builder.new_image_pyramid());
-  trov_points_pyramid points_pyramid;
   int n_used = 0;
   const int n = data.size();
-  data.reset();
-  for (int j = 0; j < n; ++j)
-  {
-    if (j > 0)
-      data.next();
-    const trov_points& points = data.points();
-    if (points.n_points() == n_points)
+  example_outcome outcome;
+  auto conclude = [&](int j, Slot& slot) {
+    if (outcome.kind == example_outcome::used)
     {
-      const fenk_image_2d_of<vxl_byte>& image = data.image();
-      std::string why = unusable_for_levels(points, image, n_points, planes);
-      if (why.empty())
-      {
-        try
-        {
-          pyr_builder.build(*pyramid, image);
-          points_pyr_builder.build(points_pyramid, points);
-          if (points_pyramid.n_levels() < int(planes.size()))
-          {
-            std::cerr << who << " The points-pyramid builder made " << points_pyramid.n_levels() << " levels, "
-                      << planes.size() << " are needed." << std::endl;
-            std::abort();
-          }
-          work(*pyramid, points_pyramid, points);
-        }
-        catch (const trov_exception& e)
-        {
-          why = e.what();
-        }
-      }
-      if (why.empty())
-      {
-        commit();
-        ++n_used;
-      }
-      else
-        std::cerr << who << " Example " << data.points_file_name() << " left out: " << why << std::endl;
+      commit(slot);
+      ++n_used;
     }
+    else if (outcome.kind == example_outcome::left_out)
+      std::cerr << who << " Example " << outcome.name << " left out: " << outcome.why << std::endl;
     if (j % 10 == 9)
       std::cout << j + 1 << ' ' << std::flush;
+  };
+
+  pyramids pyr;
+  pyr.image.reset(pyr_builder.new_image_pyramid());
+  std::vector<Slot> slots(1);
+  data.reset();
+  int j = 0;
+  if (n > 0)
+  {
+    walk_one(data, n_points, planes, pyr_builder, points_pyr_builder, who, pyr, slots[0], 0, work, outcome);
+    conclude(0, slots[0]);
+    j = 1;
+  }
+
+  // The workers, when the examples can be walked on several threads.
+  struct worker
+  {
+    std::unique_ptr<trov_marked_images> it;
+    pyramids pyr;
+  };
+  std::vector<worker> workers;
+  if (n_threads > 1 && n > 2)
+  {
+    const unsigned n_workers = std::min(n_threads, unsigned(n - 1));
+    for (unsigned w = 0; w < n_workers; ++w)
+    {
+      worker wk;
+      wk.it = worker_copy(data);
+      if (!wk.it)
+      {
+        workers.clear();
+        break;
+      }
+      wk.pyr.image.reset(pyr_builder.new_image_pyramid());
+      workers.push_back(std::move(wk));
+    }
+  }
+
+  if (workers.empty())
+  {
+    for (; j < n; ++j)
+    {
+      data.next();
+      walk_one(data, n_points, planes, pyr_builder, points_pyr_builder, who, pyr, slots[0], 0, work, outcome);
+      conclude(j, slots[0]);
+    }
+  }
+  else
+  {
+    const int window = int(8 * workers.size());
+    slots.resize(std::size_t(window));
+    std::vector<example_outcome> outcomes(static_cast<std::size_t>(window));
+    for (; j < n; j += window)
+    {
+      const int count = std::min(window, n - j);
+      ozb_parallel_for(unsigned(workers.size()), std::size_t(count), [&](std::size_t k, unsigned w) {
+        example_outcome& o = outcomes[k];
+        o.error = nullptr;
+        try
+        {
+          worker& wk = workers[w];
+          wk.it->set_index(j + int(k));
+          walk_one(*wk.it, n_points, planes, pyr_builder, points_pyr_builder, who, wk.pyr, slots[k], w, work, o);
+        }
+        catch (...)
+        {
+          o.error = std::current_exception();
+        }
+      });
+      for (int k = 0; k < count; ++k)
+      {
+        if (outcomes[std::size_t(k)].error)
+          std::rethrow_exception(outcomes[std::size_t(k)].error);
+        outcome = std::move(outcomes[std::size_t(k)]);
+        conclude(j + k, slots[std::size_t(k)]);
+      }
+    }
+    // The caller's iterator ends where the loop on one thread leaves it.
+    data.set_index(n - 1);
   }
   std::cout << std::endl;
   return n_used;
@@ -316,8 +452,12 @@ int zelk_mr_app_model_builder::add_examples(const trov_mr_shape_model& shapes, t
   std::vector<unsigned> planes;
   for (const zelk_app_model_builder& b : level_builders_)
     planes.push_back(b.texture_builder().region().sampler()->n_default_planes());
-  std::vector<vnl_vector<double>> shape_params(n_levels);
-  std::vector<vnl_vector<double>> textures(n_levels);
+  // What an example gives each level: its shape parameters and its texture.
+  struct sampled
+  {
+    std::vector<vnl_vector<double>> shape_params;
+    std::vector<vnl_vector<double>> textures;
+  };
 
   const int n = data.size();
   for (zelk_app_model_builder& b : level_builders_)
@@ -326,18 +466,28 @@ int zelk_mr_app_model_builder::add_examples(const trov_mr_shape_model& shapes, t
     b.set_n_samples(n);
   }
   std::cout << "Adding " << n << " samples" << std::endl;
+  const unsigned n_threads = ozb_thread_count("building");
+  // Each thread samples through copies of the level builders of its own (sampling keeps work data
+  // in the builder); the copies are made while the collectors are empty.
+  std::vector<std::vector<zelk_app_model_builder>> samplers;
+  if (n_threads > 1)
+    samplers.assign(std::min<std::size_t>(n_threads, std::size_t(n > 0 ? n : 1)), level_builders_);
   // Every level of an example is sampled before any is recorded, so that the levels' collectors
   // hold the same examples.
-  return walk_examples(
+  return walk_examples<sampled>(
       data, shapes.shapeModel(0).n_points(), planes, *image_pyr_builder_, *shape_builder_.pointsPyrBuilder(),
-      build_name,
-      [&](const fenk_image_pyramid& pyramid, const trov_points_pyramid& points_pyramid, const trov_points&) {
+      build_name, unsigned(std::max<std::size_t>(samplers.size(), 1)),
+      [&](sampled& slot, unsigned worker, const fenk_image_pyramid& pyramid, const trov_points_pyramid& points_pyramid,
+          const trov_points&) {
+        slot.shape_params.resize(n_levels);
+        slot.textures.resize(n_levels);
+        std::vector<zelk_app_model_builder>& builders = samplers.empty() ? level_builders_ : samplers[worker];
         for (std::size_t L = 0; L < n_levels; ++L)
-          level_builders_[L].sample_example(shape_params[L], textures[L], pyramid, points_pyramid.points(int(L)));
+          builders[L].sample_example(slot.shape_params[L], slot.textures[L], pyramid, points_pyramid.points(int(L)));
       },
-      [&] {
+      [&](sampled& slot) {
         for (std::size_t L = 0; L < n_levels; ++L)
-          level_builders_[L].record_example(shape_params[L], textures[L]);
+          level_builders_[L].record_example(slot.shape_params[L], slot.textures[L]);
       });
 }
 
@@ -422,25 +572,36 @@ void zelk_mr_app_model_builder::compute_residuals(zelk_mr_app_model& model, trov
     planes.push_back(instances[L].texture_instance().sampler().n_default_planes());
   }
   const std::unique_ptr<fenk_image_pyramid_builder> pyr_builder(model.imagePyrBuilder().clone());
-  trov_points_1d texture;
-  std::vector<vnl_vector<double>> residuals(n_lev);
   std::vector<vnl_vector<double>> sums(n_lev);
+  // Each thread fits through instances of its own.
+  const unsigned n_threads = std::min<unsigned>(ozb_thread_count("building"), unsigned(std::max(data.size(), 1)));
+  struct fitter
+  {
+    std::vector<zelk_app_model_instance> instances;
+    trov_points_1d texture;
+  };
+  std::vector<fitter> fitters(n_threads);
+  for (fitter& f : fitters)
+    f.instances = instances;
 
   std::cout << "Computing Residuals for " << data.size() << " samples." << std::endl;
-  const int n_used = walk_examples(
+  const int n_used = walk_examples<std::vector<vnl_vector<double>>>(
       data, n_levels > 0 ? model.level(0).shapeModel().n_points() : 0, planes, *pyr_builder,
-      model.pointsPyrBuilder(), "zelk_mr_app_model_builder::compute_residuals()",
-      [&](const fenk_image_pyramid& pyramid, const trov_points_pyramid& points_pyramid, const trov_points& points) {
+      model.pointsPyrBuilder(), "zelk_mr_app_model_builder::compute_residuals()", n_threads,
+      [&](std::vector<vnl_vector<double>>& residuals, unsigned worker, const fenk_image_pyramid& pyramid,
+          const trov_points_pyramid& points_pyramid, const trov_points& points) {
+        fitter& f = fitters[worker];
+        residuals.resize(n_lev);
         for (std::size_t L = 0; L < n_lev; ++L)
         {
-          zelk_app_model_instance& inst = instances[L];
+          zelk_app_model_instance& inst = f.instances[L];
           const fenk_image& image = pyramid(model.level(int(L)).texture_model().image_level(points, pyramid));
           inst.fit(image, points_pyramid.points(int(L)));
-          inst.texture_instance().sample_normalised(texture, image, inst.points());
-          residuals[L] = texture.vector() - inst.texture_model_frame();
+          inst.texture_instance().sample_normalised(f.texture, image, inst.points());
+          residuals[L] = f.texture.vector() - inst.texture_model_frame();
         }
       },
-      [&] {
+      [&](std::vector<vnl_vector<double>>& residuals) {
         for (std::size_t L = 0; L < n_lev; ++L)
         {
           const vnl_vector<double>& r = residuals[L];
