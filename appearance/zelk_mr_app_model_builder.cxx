@@ -72,20 +72,29 @@ struct example_outcome
   std::exception_ptr error;
 };
 
-//: The image pyramid and the points pyramid of a thread walking examples.
+//: The pyramid builders, the image pyramid and the points pyramid of a thread walking examples
+// (an image-pyramid builder keeps work images of its own).
 struct pyramids
 {
+  std::unique_ptr<fenk_image_pyramid_builder> image_builder;
+  std::unique_ptr<trov_points_pyramid_builder> points_builder;
   std::unique_ptr<fenk_image_pyramid> image;
   trov_points_pyramid points;
+
+  pyramids(const fenk_image_pyramid_builder& pyr_builder, const trov_points_pyramid_builder& points_pyr_builder)
+    : image_builder(pyr_builder.clone())
+    , points_builder(points_pyr_builder.clone())
+    , image(pyr_builder.new_image_pyramid())
+  {
+  }
 };
 
 //: The current example of it: when it has n_points points and an image that every level's sampler
 // can sample, its pyramids are built and work(slot, worker, image pyramid, points pyramid, points)
 // runs; a sampling exception leaves it out.
 template <class Slot, class Work>
-void walk_one(trov_marked_images& it, int n_points, const std::vector<unsigned>& planes,
-              const fenk_image_pyramid_builder& pyr_builder, const trov_points_pyramid_builder& points_pyr_builder,
-              const char* who, pyramids& pyr, Slot& slot, unsigned worker, Work& work, example_outcome& outcome)
+void walk_one(trov_marked_images& it, int n_points, const std::vector<unsigned>& planes, const char* who,
+              pyramids& pyr, Slot& slot, unsigned worker, Work& work, example_outcome& outcome)
 {
   const trov_points& points = it.points();
   outcome.kind = example_outcome::other_points;
@@ -98,8 +107,8 @@ void walk_one(trov_marked_images& it, int n_points, const std::vector<unsigned>&
   {
     try
     {
-      pyr_builder.build(*pyr.image, image);
-      points_pyr_builder.build(pyr.points, points);
+      pyr.image_builder->build(*pyr.image, image);
+      pyr.points_builder->build(pyr.points, points);
       if (pyr.points.n_levels() < int(planes.size()))
       {
         std::cerr << who << " The points-pyramid builder made " << pyr.points.n_levels() << " levels, "
@@ -173,14 +182,13 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
       std::cout << j + 1 << ' ' << std::flush;
   };
 
-  pyramids pyr;
-  pyr.image.reset(pyr_builder.new_image_pyramid());
+  pyramids pyr(pyr_builder, points_pyr_builder);
   std::vector<Slot> slots(1);
   data.reset();
   int j = 0;
   if (n > 0)
   {
-    walk_one(data, n_points, planes, pyr_builder, points_pyr_builder, who, pyr, slots[0], 0, work, outcome);
+    walk_one(data, n_points, planes, who, pyr, slots[0], 0, work, outcome);
     conclude(0, slots[0]);
     j = 1;
   }
@@ -189,7 +197,7 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
   struct worker
   {
     std::unique_ptr<trov_marked_images> it;
-    pyramids pyr;
+    std::unique_ptr<pyramids> pyr;
   };
   std::vector<worker> workers;
   if (n_threads > 1 && n > 2)
@@ -204,7 +212,7 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
         workers.clear();
         break;
       }
-      wk.pyr.image.reset(pyr_builder.new_image_pyramid());
+      wk.pyr.reset(new pyramids(pyr_builder, points_pyr_builder));
       workers.push_back(std::move(wk));
     }
   }
@@ -214,7 +222,7 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
     for (; j < n; ++j)
     {
       data.next();
-      walk_one(data, n_points, planes, pyr_builder, points_pyr_builder, who, pyr, slots[0], 0, work, outcome);
+      walk_one(data, n_points, planes, who, pyr, slots[0], 0, work, outcome);
       conclude(j, slots[0]);
     }
   }
@@ -233,7 +241,7 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
         {
           worker& wk = workers[w];
           wk.it->set_index(j + int(k));
-          walk_one(*wk.it, n_points, planes, pyr_builder, points_pyr_builder, who, wk.pyr, slots[k], w, work, o);
+          walk_one(*wk.it, n_points, planes, who, *wk.pyr, slots[k], w, work, o);
         }
         catch (...)
         {
