@@ -2,6 +2,8 @@
 // builder's own record.
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -455,4 +457,53 @@ TEST(kesp_eigen_model_builder, streamed_data_build_the_same_model_bit_for_bit)
     const std::string rb = kesp_record_bytes([&](vsl_b_ostream& bfs) { b.b_write(bfs); });
     EXPECT_TRUE(ra == rb) << r.n << " x " << r.d;
   }
+}
+
+TEST(kesp_eigen_model_builder, tiled_inner_products_agree_with_the_covariance_and_not_with_the_thread_count)
+{
+  // More samples than one tile of the inner products (128) and more columns than one chunk (256),
+  // with a short last chunk: several tiles, chunks and, when streamed, passes.
+  const unsigned n = 150, d = 600;
+  const std::vector<vnl_vector<double>> data = textures(n, d);
+  kesp_eigen_model_builder small;
+  small.set_mode_choice(0, 4, 1.0);
+  // The reference: a zero extra covariance makes the builder form and decompose the d x d
+  // covariance itself.
+  kesp_eigen_model_builder full(small);
+  full.setExtraCovar(vnl_matrix<double>(d, d, 0.0));
+  kesp_eigen_model a, b;
+  wrapper wa(data), wb(data);
+  small.build(a, wa);
+  full.build(b, wb);
+  ASSERT_EQ(a.n_modes(), 4u);
+  ASSERT_EQ(small.evals().size(), n);
+  for (unsigned k = 0; k + 1 < n; ++k)
+    EXPECT_NEAR(small.evals()[k], full.evals()[k], 1e-9 * (k < 4 ? full.evals()[k] : full.evals()[0])) << k;
+  // The four strong directions are well apart: their modes agree up to sign.
+  for (unsigned k = 0; k < 4; ++k)
+    EXPECT_LT(column_diff_up_to_sign(a.evecs(), b.evecs(), k), 1e-9) << k;
+  EXPECT_LT(kesp_max_diff(a.mean(), b.mean()), 1e-12);
+
+  // The same model, byte for byte, on any number of threads, whole or streamed.
+  const char* old = std::getenv("ORVANE_THREADS");
+  const std::string saved = old ? old : "";
+  std::string first;
+  for (const char* threads : {"1", "2", "7"})
+    for (const std::size_t limit : {std::size_t(-1), std::size_t(1)})
+    {
+      setenv("ORVANE_THREADS", threads, 1);
+      kesp_eigen_model_builder builder(small);
+      builder.set_copy_limit(limit);
+      kesp_eigen_model model;
+      wrapper w(data);
+      builder.build(model, w);
+      const std::string bytes = kesp_record_bytes([&](vsl_b_ostream& bfs) { model.b_write(bfs); });
+      if (first.empty())
+        first = bytes;
+      EXPECT_TRUE(bytes == first) << threads << " threads, copy limit " << limit;
+    }
+  if (old)
+    setenv("ORVANE_THREADS", saved.c_str(), 1);
+  else
+    unsetenv("ORVANE_THREADS");
 }
