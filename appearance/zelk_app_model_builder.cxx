@@ -12,11 +12,7 @@
 #include <vsl/vsl_indent.h>
 #include <vsl/vsl_vector_io.h>
 
-#include <Eigen/Core>
-
-#include <kesp_eigen_model.h>
 #include <kesp_eigen_model_builder.h>
-#include <kesp_eigen_model_cache.h>
 #include <kesp_vector_model.h>
 #include <kesp_vector_model_builder.h>
 #include <ozb_data_array_wrapper.h>
@@ -220,93 +216,16 @@ void fit_shape(trov_shape_model_instance& inst, const trov_points& points, const
 
 namespace
 {
-using RowMat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-
-//: Textures per block of the projection onto the texture modes, and columns per product: fixed
-// numbers, so that the products, and so the model, do not depend on the number of threads.
-const std::size_t texture_block = 32;
-const std::size_t projection_cols = 2048;
-
 //: The texture parameters of every recorded texture, fitted by the texture model of model as
-// zelk_app_model_data_wrapper fits them (3 iterations from the mean), into params (one vector per
-// texture, in recording order). The textures are projected onto the modes a block at a time (one
-// matrix product per block and group of columns, so that a thread copies only that much of the
-// textures), and the fits are worked out in the space of the modes; blocks run on n_threads
-// threads. False (nothing computed) when the textures are not held in memory or the
-// texture model is not of the kind the fit in the space of the modes serves.
-bool fit_textures_in_blocks(std::vector<vnl_vector<double>>& params, ozb_data_collector& textures,
-                            const zelk_app_model& model, unsigned n_threads)
+// zelk_app_model_data_wrapper fits them (3 iterations from the mean), in blocks on several threads;
+// false when the textures are not held in memory or the fit in blocks does not serve the model.
+bool fit_recorded_textures(std::vector<vnl_vector<double>>& params, const ozb_data_collector& textures,
+                           const zelk_app_model& model)
 {
   const ozb_memory_data_collector* held = dynamic_cast<const ozb_memory_data_collector*>(&textures);
-  if (held == nullptr)
-    return false;
-  trov_shape_model_instance prototype;
-  prototype.set_model(model.texture_model().shape_model());
-  if (!zelk_linear_texture_fit::applies(prototype))
-    return false;
-  const std::vector<vnl_vector<double>>& T = held->samples();
-  const std::size_t n = T.size();
-  const kesp_eigen_model_cache& cache = dynamic_cast<const kesp_eigen_model_cache&>(prototype.vmInstance());
-  const vnl_matrix<double>& P = cache.eigen_model().evecs();
-  const std::size_t d = cache.mean().size();
-  const std::size_t m = prototype.params().size();
-  for (const vnl_vector<double>& t : T)
-    if (t.size() != d)
-      return false;
-  zelk_linear_texture_fit fitter;
-  fitter.prepare(prototype);
-
-  struct scratch
-  {
-    RowMat block;
-    RowMat projections;
-    vnl_vector<double> u;
-    std::unique_ptr<trov_shape_model_instance> inst;
-    std::unique_ptr<trov_points> target;
-    zelk_linear_texture_fit fitter;
-  };
-  const std::size_t n_blocks = (n + texture_block - 1) / texture_block;
-  std::vector<scratch> workers(std::min<std::size_t>(std::max(1u, n_threads), std::max<std::size_t>(n_blocks, 1)));
-  params.assign(n, vnl_vector<double>());
-  const Eigen::Map<const RowMat, Eigen::Unaligned, Eigen::OuterStride<>> Pm(
-      P.data_block(), Eigen::Index(d), Eigen::Index(m), Eigen::OuterStride<>(Eigen::Index(P.cols())));
-  ozb_parallel_for(unsigned(workers.size()), n_blocks, [&](std::size_t k, unsigned w) {
-    scratch& s = workers[w];
-    if (!s.inst)
-    {
-      s.inst.reset(new trov_shape_model_instance(prototype));
-      s.target.reset(model.texture_model().shape_model().reference_points().clone());
-      s.fitter = fitter;
-      s.block.resize(Eigen::Index(texture_block), Eigen::Index(std::min(d, projection_cols)));
-      s.projections.resize(Eigen::Index(texture_block), Eigen::Index(m));
-      s.u.set_size(unsigned(m));
-    }
-    const std::size_t first = k * texture_block;
-    const std::size_t rows = std::min(texture_block, n - first);
-    // The rows of a short last block are left out of the products: each row's projection depends
-    // on that row alone.
-    const Eigen::Index er = Eigen::Index(rows);
-    s.projections.topRows(er).setZero();
-    for (std::size_t c0 = 0; c0 < d && m > 0; c0 += projection_cols)
-    {
-      const Eigen::Index w = Eigen::Index(std::min(projection_cols, d - c0));
-      for (std::size_t r = 0; r < rows; ++r)
-        s.block.row(Eigen::Index(r)).head(w) =
-            Eigen::Map<const Eigen::RowVectorXd>(T[first + r].data_block() + c0, w);
-      s.projections.topRows(er).noalias() +=
-          s.block.topLeftCorner(er, w) * Pm.middleRows(Eigen::Index(c0), w);
-    }
-    for (std::size_t r = 0; r < rows; ++r)
-    {
-      for (std::size_t j = 0; j < m; ++j)
-        s.u[unsigned(j)] = s.projections(Eigen::Index(r), Eigen::Index(j));
-      s.target->set(T[first + r]);
-      s.inst->reset();
-      s.fitter.fit(*s.inst, *s.target, 3, s.u);
-      params[first + r] = s.inst->params();
-    }
-  });
-  return true;
+  return held != nullptr && zelk_linear_texture_fit::fit_all(params, held->samples(),
+                                                             model.texture_model().shape_model(), 3,
+                                                             ozb_thread_count("building"));
 }
 } // namespace
 
@@ -389,7 +308,7 @@ bool zelk_app_model_builder::build(zelk_app_model& model)
   std::unique_ptr<ozb_data_wrapper<vnl_vector<double>>> joined;
   ozb_data_wrapper<vnl_vector<double>>& shape_data = shapes.data_wrapper();
   if (shape_data.size() == textures.size() &&
-      fit_textures_in_blocks(texture_params, texture_builder_.collector(), model, ozb_thread_count("building")))
+      fit_recorded_textures(texture_params, texture_builder_.collector(), model))
   {
     combined_vectors.resize(texture_params.size());
     shape_data.reset();

@@ -1,16 +1,20 @@
 #include "zelk_linear_texture_fit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include <Eigen/Core>
 
 #include <kesp_eigen_model.h>
 #include <kesp_eigen_model_cache.h>
 #include <kesp_params_limiter.h>
+#include <ozb_threads.h>
 #include <trov_align_linear_1d.h>
 #include <trov_align_util.h>
 #include <trov_points.h>
+#include <trov_shape_model.h>
 #include <trov_shape_model_instance.h>
 
 namespace
@@ -215,4 +219,76 @@ void zelk_linear_texture_fit::fit_given(trov_shape_model_instance& inst, const t
   inst.pose(pose_);
   inst.set_params(b_);
   inst.set_aligned_target(target);
+}
+
+bool zelk_linear_texture_fit::fit_all(std::vector<vnl_vector<double>>& params,
+                                      const std::vector<vnl_vector<double>>& T, const trov_shape_model& model,
+                                      int n_iterations, unsigned n_threads, std::size_t texture_block,
+                                      std::size_t projection_cols)
+{
+  trov_shape_model_instance prototype;
+  prototype.set_model(model);
+  if (!applies(prototype) || n_iterations < 1 || texture_block == 0 || projection_cols == 0)
+    return false;
+  const std::size_t n = T.size();
+  const kesp_eigen_model_cache& cache = dynamic_cast<const kesp_eigen_model_cache&>(prototype.vmInstance());
+  const vnl_matrix<double>& P = cache.eigen_model().evecs();
+  const std::size_t d = cache.mean().size();
+  const std::size_t m = prototype.params().size();
+  for (const vnl_vector<double>& t : T)
+    if (t.size() != d)
+      return false;
+  zelk_linear_texture_fit fitter;
+  fitter.prepare(prototype);
+
+  struct scratch
+  {
+    RowMat block;
+    RowMat projections;
+    vnl_vector<double> u;
+    std::unique_ptr<trov_shape_model_instance> inst;
+    std::unique_ptr<trov_points> target;
+    zelk_linear_texture_fit fitter;
+  };
+  const std::size_t n_blocks = (n + texture_block - 1) / texture_block;
+  std::vector<scratch> workers(std::min<std::size_t>(std::max(1u, n_threads), std::max<std::size_t>(n_blocks, 1)));
+  params.assign(n, vnl_vector<double>());
+  const Eigen::Map<const RowMat, Eigen::Unaligned, Eigen::OuterStride<>> Pm(
+      P.data_block(), Eigen::Index(d), Eigen::Index(m), Eigen::OuterStride<>(Eigen::Index(P.cols())));
+  ozb_parallel_for(unsigned(workers.size()), n_blocks, [&](std::size_t k, unsigned w) {
+    scratch& s = workers[w];
+    if (!s.inst)
+    {
+      s.inst.reset(new trov_shape_model_instance(prototype));
+      s.target.reset(model.reference_points().clone());
+      s.fitter = fitter;
+      s.block.resize(Eigen::Index(texture_block), Eigen::Index(std::min(d, projection_cols)));
+      s.projections.resize(Eigen::Index(texture_block), Eigen::Index(m));
+      s.u.set_size(unsigned(m));
+    }
+    const std::size_t first = k * texture_block;
+    const std::size_t rows = std::min(texture_block, n - first);
+    // The rows of a short last block are left out of the products: each row's projection depends
+    // on that row alone.
+    const Eigen::Index er = Eigen::Index(rows);
+    s.projections.topRows(er).setZero();
+    for (std::size_t c0 = 0; c0 < d && m > 0; c0 += projection_cols)
+    {
+      const Eigen::Index w = Eigen::Index(std::min(projection_cols, d - c0));
+      for (std::size_t r = 0; r < rows; ++r)
+        s.block.row(Eigen::Index(r)).head(w) =
+            Eigen::Map<const Eigen::RowVectorXd>(T[first + r].data_block() + c0, w);
+      s.projections.topRows(er).noalias() += s.block.topLeftCorner(er, w) * Pm.middleRows(Eigen::Index(c0), w);
+    }
+    for (std::size_t r = 0; r < rows; ++r)
+    {
+      for (std::size_t j = 0; j < m; ++j)
+        s.u[unsigned(j)] = s.projections(Eigen::Index(r), Eigen::Index(j));
+      s.target->set(T[first + r]);
+      s.inst->reset();
+      s.fitter.fit(*s.inst, *s.target, n_iterations, s.u);
+      params[first + r] = s.inst->params();
+    }
+  });
+  return true;
 }

@@ -6,14 +6,17 @@
 // texture models whose textures are modelled by a kesp_eigen_model and aligned by
 // trov_align_linear_1d (gain and offset).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <vnl/vnl_matrix.h>
 #include <vnl/vnl_vector.h>
 
 class kesp_eigen_model;
 class trov_points;
+class trov_shape_model;
 class trov_shape_model_instance;
 
 //: Fits a texture shape instance to a sampled texture t as trov_shape_model_instance::fitToPoints
@@ -52,6 +55,18 @@ class zelk_linear_texture_fit
   //: As fit(inst, target, n), with u = P_m' t given (m = inst.params().size() elements, computed by
   // the caller, for instance for a block of textures at once): the modes are not read at all.
   void fit(trov_shape_model_instance& inst, const trov_points& target, int n, const vnl_vector<double>& u);
+
+  //: The parameters of a texture shape instance of model fitted, from all-zero parameters, to each
+  // texture of textures with n iterations, as fit(inst, t, n) after inst.reset() gives them, into
+  // params (one vector per texture). The textures are projected onto the modes texture_block at a
+  // time, one matrix product per projection_cols columns (so that a thread copies only that much of
+  // the textures); the blocks run on n_threads threads. The block sizes, not the number of threads,
+  // decide the sums, so params do not depend on n_threads. False (params untouched) when the fit in
+  // the space of the modes does not serve an instance of model, a texture has another length than
+  // the model's vectors, or n or a block size is not positive.
+  static bool fit_all(std::vector<vnl_vector<double>>& params, const std::vector<vnl_vector<double>>& textures,
+                      const trov_shape_model& model, int n, unsigned n_threads, std::size_t texture_block = 32,
+                      std::size_t projection_cols = 2048);
 
   //: Computes what fits with inst's model need besides u (for inst, for which applies() holds), so
   // that copies of this object made afterwards share it instead of each computing it.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -272,4 +273,46 @@ TEST(linear_texture_fit_products, texture_instances_fit_in_mode_space_as_before)
   trov_shape_model_instance plain(tm.shape_model());
   plain.fitToPoints(ti.texture(), 2);
   expect_same_fit(ti.shape_instance(), plain);
+}
+
+TEST(linear_texture_fit_all, fits_textures_in_blocks_as_one_at_a_time_on_any_number_of_threads)
+{
+  const kesp_eigen_model vm = texture_vector_model(5, 3.0);
+  const trov_shape_model sm(vm, aligner(vm, false, false));
+  // 11 textures in blocks of 4 (the last one short), projected 16 columns at a time (the last group
+  // of 60 short).
+  std::vector<vnl_vector<double>> textures;
+  for (unsigned k = 0; k < 11; ++k)
+    textures.push_back(target(vm, 40 + k).vector());
+  std::vector<vnl_vector<double>> first;
+  for (const unsigned threads : {1u, 3u, 16u})
+  {
+    std::vector<vnl_vector<double>> params;
+    ASSERT_TRUE(zelk_linear_texture_fit::fit_all(params, textures, sm, 3, threads, 4, 16));
+    ASSERT_EQ(params.size(), textures.size());
+    for (unsigned k = 0; k < textures.size(); ++k)
+    {
+      trov_shape_model_instance plain(sm);
+      plain.reset();
+      trov_points_1d t;
+      t.set(textures[k]);
+      plain.fitToPoints(t, 3);
+      EXPECT_LT(relative_difference(params[k], plain.params()), 1e-12) << k;
+    }
+    if (first.empty())
+      first = params;
+    for (unsigned k = 0; k < textures.size(); ++k)
+      EXPECT_TRUE(params[k] == first[k]) << threads << " threads, texture " << k;
+  }
+
+  // Not served: textures of another length, another aligner, no iterations; params stay as they are.
+  std::vector<vnl_vector<double>> params(1, vnl_vector<double>(2, 7.0));
+  std::vector<vnl_vector<double>> short_one = textures;
+  short_one[4] = vnl_vector<double>(d - 1, 0.0);
+  EXPECT_FALSE(zelk_linear_texture_fit::fit_all(params, short_one, sm, 3, 2));
+  const trov_shape_model other(vm, trov_align_abs_sum_1d());
+  EXPECT_FALSE(zelk_linear_texture_fit::fit_all(params, textures, other, 3, 2));
+  EXPECT_FALSE(zelk_linear_texture_fit::fit_all(params, textures, sm, 0, 2));
+  ASSERT_EQ(params.size(), 1u);
+  EXPECT_EQ(params[0][0], 7.0);
 }
