@@ -1,6 +1,8 @@
 // The multi-resolution appearance builder: what a build makes, how it sizes the regions, which
 // examples it leaves out, how it fails, and its record.
 #include <cmath>
+#include <cstdlib>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -522,5 +524,111 @@ TEST(zelk_mr_app_model_builder, record_by_hand_round_trip_and_refusals)
                 c.err.find("I/O ERROR: zelk_mr_app_model_builder::b_read(vsl_b_istream&)\n"
                            "           2 level builders for the shape builder's levels 0..0") == 0)
         << c.err;
+  }
+}
+
+namespace
+{
+//: Sets ORVANE_THREADS for the life of the object.
+class threads_variable
+{
+ public:
+  explicit threads_variable(const char* value)
+  {
+    const char* old = std::getenv("ORVANE_THREADS");
+    had_ = old != nullptr;
+    if (had_)
+      old_ = old;
+    setenv("ORVANE_THREADS", value, 1);
+  }
+  ~threads_variable()
+  {
+    if (had_)
+      setenv("ORVANE_THREADS", old_.c_str(), 1);
+    else
+      unsetenv("ORVANE_THREADS");
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+//: Examples whose image reader fails (not a sampling failure) at one example.
+class failing_examples : public zelk_test_examples
+{
+ public:
+  failing_examples(const zelk_test_examples& set, int fail_at) : zelk_test_examples(set), fail_at_(fail_at) {}
+  const fenk_image_2d_of<vxl_byte>& image() override
+  {
+    if (index() == fail_at_)
+      throw std::runtime_error("cannot read the image of " + points_file_name());
+    return zelk_test_examples::image();
+  }
+  trov_marked_images* clone() const override { return new failing_examples(*this); }
+
+ private:
+  int fail_at_;
+};
+} // namespace
+
+TEST(zelk_mr_app_model_builder, builds_the_same_model_with_the_same_messages_on_one_and_several_threads)
+{
+  zelk_test_register_builder_loaders();
+  std::string bytes_on_one;
+  captured on_one;
+  for (const char* threads : {"1", "2", "5"})
+  {
+    const threads_variable use(threads);
+    zelk_test_examples set = zelk_test_training_set(37);
+    set.examples[3].image = fenk_image_2d_of<vxl_byte>();      // no image
+    set.examples[20].image.image()(0, 0) = 255;                 // level 1's sampler throws
+    set.examples[36].image.image()(0, 0) = 255;
+    zelk_mr_app_model_builder builder = zelk_test_mr_builder(2, 200);
+    builder.level_builders()[1].texture_builder().region().set_sampler(zelk_test_throwing_sampler());
+    zelk_mr_app_model model;
+    const captured c = capture([&] { EXPECT_TRUE(builder.build(model, set)) << threads; });
+    for (zelk_app_model_builder& b : builder.level_builders())
+      EXPECT_EQ(n_recorded(b), 34u) << threads;
+    const std::string bytes = record_of(model);
+    if (bytes_on_one.empty())
+    {
+      bytes_on_one = bytes;
+      on_one = c;
+      EXPECT_NE(c.err.find("Example e36.pts left out"), std::string::npos) << c.err;
+      continue;
+    }
+    EXPECT_TRUE(bytes == bytes_on_one) << threads << " threads";
+    EXPECT_EQ(c.out, on_one.out) << threads << " threads";
+    EXPECT_EQ(c.err, on_one.err) << threads << " threads";
+  }
+}
+
+TEST(zelk_mr_app_model_builder, an_example_that_cannot_be_read_ends_the_build_on_the_calling_thread)
+{
+  zelk_test_register_builder_loaders();
+  for (const char* threads : {"1", "4"})
+  {
+    const threads_variable use(threads);
+    failing_examples set(zelk_test_training_set(30), 23);
+    zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200);
+    zelk_mr_app_model model;
+    model.set_name("before");
+    const std::string before = record_of(model);
+    std::string what;
+    const captured c = capture([&] {
+      try
+      {
+        builder.build(model, set);
+      }
+      catch (const std::runtime_error& e)
+      {
+        what = e.what();
+      }
+    });
+    EXPECT_EQ(what, "cannot read the image of e23.pts") << threads << " threads";
+    // The examples before it were taken, in order, as on one thread.
+    EXPECT_EQ(c.out, "Adding 30 samples\n10 20 ") << threads << " threads";
+    EXPECT_TRUE(record_of(model) == before) << threads << " threads";
   }
 }
