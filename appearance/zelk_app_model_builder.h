@@ -128,10 +128,13 @@ class zelk_app_model_builder
 
   short version_no() const { return 2; }
 
+  //: Makes the point weights for shapes of n_points points from the points to weight, as sampling
+  // an example does first (nothing when there are no points to weight or the weights are made).
+  // Copies made afterwards sample without changing their weights.
+  void update_point_weights(unsigned n_points);
+
  private:
   void swap(zelk_app_model_builder& other);
-  //: Point weights for shapes of n_points points.
-  void update_point_weights(unsigned n_points);
 
   const trov_shape_model* shape_model_ = nullptr;
   zelk_texture_model_builder texture_builder_;

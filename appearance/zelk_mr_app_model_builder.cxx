@@ -475,8 +475,12 @@ int zelk_mr_app_model_builder::add_examples(const trov_mr_shape_model& shapes, t
   }
   std::cout << "Adding " << n << " samples" << std::endl;
   const unsigned n_threads = ozb_thread_count("building");
-  // Each thread samples through copies of the level builders of its own (sampling keeps work data
-  // in the builder); the copies are made while the collectors are empty.
+  // The point weights are made before the walk (sampling makes them on first use), so that the
+  // level builders hold them whichever thread samples.
+  for (zelk_app_model_builder& b : level_builders_)
+    b.update_point_weights(unsigned(shapes.shapeModel(0).n_points()));
+  // The calling thread samples through the level builders, each other thread through copies of its
+  // own, made while the collectors are empty.
   std::vector<std::vector<zelk_app_model_builder>> samplers;
   if (n_threads > 1)
     samplers.assign(std::min<std::size_t>(n_threads, std::size_t(n > 0 ? n : 1)), level_builders_);
@@ -489,7 +493,7 @@ int zelk_mr_app_model_builder::add_examples(const trov_mr_shape_model& shapes, t
           const trov_points&) {
         slot.shape_params.resize(n_levels);
         slot.textures.resize(n_levels);
-        std::vector<zelk_app_model_builder>& builders = samplers.empty() ? level_builders_ : samplers[worker];
+        std::vector<zelk_app_model_builder>& builders = worker == 0 ? level_builders_ : samplers[worker];
         for (std::size_t L = 0; L < n_levels; ++L)
           builders[L].sample_example(slot.shape_params[L], slot.textures[L], pyramid, points_pyramid.points(int(L)));
       },

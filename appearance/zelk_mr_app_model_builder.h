@@ -40,6 +40,12 @@ class zelk_mr_app_model;
 // was. A builder without the objects a build needs is refused the same way before any example is
 // read. Progress goes to the standard output.
 //
+// The passes over the examples (sampling, residuals) run on ozb_thread_count() threads, each
+// reading examples through a copy of the iterator (on one thread under the missing-file policy
+// that waits); the examples are recorded, named and reported in their order, an exception an
+// example raises reaches the caller as on one thread, and the model does not depend on the
+// number of threads.
+//
 // Record (version 2): short 2; the image-pyramid builder and the level changer as polymorphic
 // pointers (class name and record, or "VSL_NULL_PTR"); the shape builder's record; the level
 // builders as a vector record (short 2, the count, and when it is not 0 a false flag and each

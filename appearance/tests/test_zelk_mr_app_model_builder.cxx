@@ -586,11 +586,13 @@ TEST(zelk_mr_app_model_builder, builds_the_same_model_with_the_same_messages_on_
     set.examples[36].image.image()(0, 0) = 255;
     zelk_mr_app_model_builder builder = zelk_test_mr_builder(2, 200);
     builder.level_builders()[1].texture_builder().region().set_sampler(zelk_test_throwing_sampler());
+    // A weighted shape fit on level 0: the weights the builder makes are part of its record.
+    builder.level_builders()[0].set_points_to_weight({0, 2, 4});
     zelk_mr_app_model model;
     const captured c = capture([&] { EXPECT_TRUE(builder.build(model, set)) << threads; });
     for (zelk_app_model_builder& b : builder.level_builders())
       EXPECT_EQ(n_recorded(b), 34u) << threads;
-    const std::string bytes = record_of(model);
+    const std::string bytes = record_of(model) + record_of(builder);
     if (bytes_on_one.empty())
     {
       bytes_on_one = bytes;
