@@ -99,7 +99,7 @@ void walk_one(trov_marked_images& it, int n_points, const std::vector<unsigned>&
   const trov_points& points = it.points();
   outcome.kind = example_outcome::other_points;
   outcome.why.clear();
-  if (points.n_points() != n_points)
+  if (points.n_points() != n_points || trov_points_coincide(points))
     return;
   const fenk_image_2d_of<vxl_byte>& image = it.image();
   std::string why = unusable_for_levels(points, image, n_points, planes);
@@ -153,15 +153,18 @@ std::unique_ptr<trov_marked_images> worker_copy(const trov_marked_images& it)
 // can sample (planes: the planes each level samples) has its image pyramid and its points pyramid
 // (of at least one level per entry of planes) built, then work(slot, worker, image pyramid, points
 // pyramid, points) runs, which keeps what it computes in slot (a Slot of its own for each example
-// in progress; worker, below n_threads, names the thread, 0 on the calling thread); when that throws a sampling exception, or the example is unusable, it is named
-// (after who) and skipped, else commit(slot) runs. Examples of another number of points are
-// skipped silently: the shape builder has named them. Prints j+1 after every tenth example and a
-// line end at the end. Returns the number of examples committed.
+// in progress; worker, below n_threads, names the thread, 0 on the calling thread); when that
+// throws a sampling exception, or the example is unusable, it is named (after who) and skipped,
+// else commit(slot) runs. Examples of another number of points, or with all their points at one
+// place, are skipped silently: the shape builder has named them. A missing-file policy that stops
+// the run throws through. Prints j+1 after every tenth example and a line end at the end. Returns
+// the number of examples committed.
 //
 // On n_threads > 1 threads the examples after the first are taken in windows: worker threads, each
 // with a copy of the iterator, run work on the examples of a window, then the calling thread
-// commits them, names the ones left out and raises what an example raised, in the order of the
-// examples, as the loop on one thread does. work must then change nothing but its slot.
+// commits them, names the ones left out and raises what an example raised (a stopping missing-file
+// policy's exception among them), in the order of the examples, as the loop on one thread does.
+// work must then change nothing but its slot.
 template <class Slot, class Work, class Commit>
 int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsigned>& planes,
                   const fenk_image_pyramid_builder& pyr_builder, const trov_points_pyramid_builder& points_pyr_builder,
@@ -428,9 +431,18 @@ bool zelk_mr_app_model_builder::build(trov_mr_app_model_base& model, trov_marked
     if (level_builders_[L].texture_builder().region().n_pixels() == 0)
       return fail_built("The region of level " + std::to_string(L) + " has no sample positions");
 
-  const int n_used = add_examples(shapes, data);
-  if (n_used < 2)
-    return fail_built(std::to_string(n_used) + " usable examples; at least 2 are needed");
+  int n_used = 0;
+  try
+  {
+    n_used = add_examples(shapes, data);
+  }
+  catch (const trov_sm_data_wrapper::missing_file& e)
+  {
+    std::cout << std::endl;
+    return fail_built(std::string("The missing-file policy stopped the build at the ") + e.what());
+  }
+  if (n_used < 1)
+    return fail_built("0 usable examples; at least 1 is needed");
 
   const int n_levels = int(level_builders_.size());
   built.levels().resize(std::size_t(n_levels));
@@ -446,7 +458,17 @@ bool zelk_mr_app_model_builder::build(trov_mr_app_model_base& model, trov_marked
     built.link_level_changers();
 
   if (compute_residuals_)
-    compute_residuals(built, data);
+  {
+    try
+    {
+      compute_residuals(built, data);
+    }
+    catch (const trov_sm_data_wrapper::missing_file& e)
+    {
+      std::cout << std::endl;
+      return fail_built(std::string("The missing-file policy stopped the build at the ") + e.what());
+    }
+  }
 
   *target = built;
   for (int L = 0; L < n_levels; ++L)
