@@ -1,14 +1,18 @@
 #include "trov_shape_model_builder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include <kesp_vector_model.h>
 #include <kesp_vector_model_builder.h>
 #include <ozb_data_array_wrapper.h>
 #include <ozb_data_wrapper.h>
 #include <ozb_data_wrapper_mixer.h>
+#include <ozb_threads.h>
 #include <trov_aligner.h>
 #include <trov_points.h>
 #include <trov_read_version.h>
@@ -163,14 +167,55 @@ void trov_shape_model_builder::aligned_mean(trov_points& mean, const trov_points
   vnl_vector<double> sum(ref.vector().size(), 0.0);
   vnl_vector<double> pose;
   const unsigned n = data.size();
-  data.reset();
-  for (unsigned i = 0; i < n; ++i)
+  // Shapes held in an array are aligned on several threads, a window at a time, each thread with
+  // an aligner and a work set of its own; the aligned shapes are added up in their order, as the
+  // loop on one thread adds them.
+  const auto* array = dynamic_cast<const ozb_data_array_wrapper<vnl_vector<double>>*>(&data);
+  const unsigned n_threads = array != nullptr && n > 2 ? ozb_thread_count("building") : 1;
+  if (n_threads > 1)
   {
-    mean.set(data.current());
-    aligner_->calcTrans(pose, ref, mean);
-    aligner_->applyInvTrans(mean, pose);
-    sum += mean.vector();
-    data.next();
+    struct worker
+    {
+      std::unique_ptr<trov_aligner> aligner;
+      std::unique_ptr<trov_points> shape;
+      vnl_vector<double> pose;
+    };
+    std::vector<worker> workers(std::min(n_threads, n));
+    for (worker& w : workers)
+    {
+      w.aligner.reset(aligner_->clone());
+      w.shape.reset(mean.clone());
+    }
+    const unsigned window = unsigned(8 * workers.size());
+    std::vector<vnl_vector<double>> aligned(window);
+    const vnl_vector<double>* shapes = array->data();
+    for (unsigned first = 0; first < n; first += window)
+    {
+      const unsigned count = std::min(window, n - first);
+      ozb_parallel_for(unsigned(workers.size()), count, [&](std::size_t k, unsigned w) {
+        worker& wk = workers[w];
+        wk.shape->set(shapes[first + k]);
+        // An aligner may treat its own reference specially: a copy is given its own.
+        const trov_points& wref = &ref == &aligner_->normal() ? wk.aligner->normal() : ref;
+        wk.aligner->calcTrans(wk.pose, wref, *wk.shape);
+        wk.aligner->applyInvTrans(*wk.shape, wk.pose);
+        aligned[k] = wk.shape->vector();
+      });
+      for (unsigned k = 0; k < count; ++k)
+        sum += aligned[k];
+    }
+  }
+  else
+  {
+    data.reset();
+    for (unsigned i = 0; i < n; ++i)
+    {
+      mean.set(data.current());
+      aligner_->calcTrans(pose, ref, mean);
+      aligner_->applyInvTrans(mean, pose);
+      sum += mean.vector();
+      data.next();
+    }
   }
   sum /= double(n);
   mean.set(sum);

@@ -1,6 +1,8 @@
 // The single-level shape-model builder: the mean by repeated alignment (its pass limit and its
 // end), the model it builds (modes, default pose, weighted fitter), the variant makers, the
 // examples it leaves out and the builds it refuses, copies and setters, printing and its record.
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -14,6 +16,9 @@
 #include <kesp_eigen_model_builder.h>
 #include <kesp_no_limits.h>
 #include <ozb_data_array_wrapper.h>
+#include <ozb_data_wrapper_mixer.h>
+#include <trov_align_linear_1d.h>
+#include <trov_points_1d.h>
 #include <trov_align_identity.h>
 #include <trov_align_similar_2d.h>
 #include <trov_points_2d.h>
@@ -522,4 +527,56 @@ TEST(trov_shape_model_builder, a_bad_record_leaves_the_builder_as_it_was)
     SCOPED_TRACE(c.name);
     sbt::expect_refused(b, c.bytes, c.message);
   }
+}
+
+TEST(trov_shape_model_builder, the_mean_of_shapes_in_an_array_is_the_same_on_any_number_of_threads)
+{
+  // Shapes held in an array are aligned on several threads; the mean is the one the walk over a
+  // wrapper of another kind (here a mixer with nothing mixed in) gives on one thread, bit for bit.
+  const vector_list shapes = sbt::training_shapes(37);
+  vector_list textures;
+  for (int j = 0; j < 37; ++j)
+  {
+    vnl_vector<double> t(50);
+    for (unsigned i = 0; i < t.size(); ++i)
+      t[i] = 100.0 + 3.0 * j + 20.0 * std::sin(0.3 * i + 0.1 * j) * (1.0 + 0.01 * j);
+    textures.push_back(t);
+  }
+  const vector_list nothing;
+  const struct
+  {
+    const char* what;
+    const vector_list* data;
+    std::function<std::unique_ptr<trov_points>()> points;
+    std::function<trov_shape_model_builder()> builder;
+  } cases[] = {
+      {"similarity, 2-d shapes", &shapes, [] { return std::unique_ptr<trov_points>(new trov_points_2d); },
+       [] { return sbt::similarity_builder(); }},
+      {"gain and offset, textures", &textures, [] { return std::unique_ptr<trov_points>(new trov_points_1d); },
+       [] { return trov_shape_model_builder(kesp_eigen_model_builder(), trov_align_linear_1d()); }},
+  };
+  const char* old = std::getenv("ORVANE_THREADS");
+  const std::string saved = old ? old : "";
+  for (const auto& c : cases)
+  {
+    setenv("ORVANE_THREADS", "1", 1);
+    ozb_data_array_wrapper<vnl_vector<double>> array(*c.data);
+    ozb_data_array_wrapper<vnl_vector<double>> none(nothing);
+    ozb_data_wrapper_mixer<vnl_vector<double>> walked(array, none);
+    trov_shape_model_builder one = c.builder();
+    const std::unique_ptr<trov_points> expected = c.points();
+    one.mean_shape(*expected, walked);
+    for (const char* threads : {"1", "2", "5"})
+    {
+      setenv("ORVANE_THREADS", threads, 1);
+      trov_shape_model_builder b = c.builder();
+      const std::unique_ptr<trov_points> mean = c.points();
+      b.mean_shape(*mean, array);
+      EXPECT_TRUE(mean->vector() == expected->vector()) << c.what << ", " << threads << " threads";
+    }
+  }
+  if (old)
+    setenv("ORVANE_THREADS", saved.c_str(), 1);
+  else
+    unsetenv("ORVANE_THREADS");
 }
