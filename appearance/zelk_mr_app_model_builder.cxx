@@ -134,8 +134,8 @@ void walk_one(trov_marked_images& it, int n_points, const std::vector<unsigned>&
 
 //: A copy of the iterator for a worker thread, or null when its examples must be walked in order
 // on one thread (under the policy that waits for a missing file, a worker waiting would hold back
-// the warning that says so). The first example, taken before the workers start, made the check of
-// all the files under the policy that checks them first; a file missing after it is waited for.
+// the warning that says so). The examples taken before the workers start made the check of all the
+// files under the policy that checks them first; a file missing after it is waited for.
 std::unique_ptr<trov_marked_images> worker_copy(const trov_marked_images& it)
 {
   std::unique_ptr<trov_marked_images> copy(it.clone());
@@ -160,11 +160,11 @@ std::unique_ptr<trov_marked_images> worker_copy(const trov_marked_images& it)
 // the run throws through. Prints j+1 after every tenth example and a line end at the end. Returns
 // the number of examples committed.
 //
-// On n_threads > 1 threads the examples after the first are taken in windows: worker threads, each
-// with a copy of the iterator, run work on the examples of a window, then the calling thread
-// commits them, names the ones left out and raises what an example raised (a stopping missing-file
-// policy's exception among them), in the order of the examples, as the loop on one thread does.
-// work must then change nothing but its slot.
+// On n_threads > 1 threads the examples after the first whose image is asked for are taken in
+// windows: worker threads, each with a copy of the iterator, run work on the examples of a window,
+// then the calling thread commits them, names the ones left out and raises what an example raised
+// (a stopping missing-file policy's exception among them), in the order of the examples, as the
+// loop on one thread does. work must then change nothing but its slot.
 template <class Slot, class Work, class Commit>
 int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsigned>& planes,
                   const fenk_image_pyramid_builder& pyr_builder, const trov_points_pyramid_builder& points_pyr_builder,
@@ -188,12 +188,17 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
   pyramids pyr(pyr_builder, points_pyr_builder);
   std::vector<Slot> slots(1);
   data.reset();
+  // The calling thread takes the examples up to the first whose image it asks for, so that what
+  // the iterator does on the first request for an image (the check of all the image files under
+  // the policy that checks them first) is done before any copy is made.
   int j = 0;
-  if (n > 0)
+  for (bool image_asked = false; j < n && !image_asked; ++j)
   {
+    if (j > 0)
+      data.next();
     walk_one(data, n_points, planes, who, pyr, slots[0], 0, work, outcome);
-    conclude(0, slots[0]);
-    j = 1;
+    image_asked = outcome.kind != example_outcome::other_points;
+    conclude(j, slots[0]);
   }
 
   // The workers, when the examples can be walked on several threads.
@@ -203,9 +208,9 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
     std::unique_ptr<pyramids> pyr;
   };
   std::vector<worker> workers;
-  if (n_threads > 1 && n > 2)
+  if (n_threads > 1 && n - j > 1)
   {
-    const unsigned n_workers = std::min(n_threads, unsigned(n - 1));
+    const unsigned n_workers = std::min(n_threads, unsigned(n - j));
     for (unsigned w = 0; w < n_workers; ++w)
     {
       worker wk;

@@ -13,6 +13,7 @@
 
 #include <vil/vil_save.h>
 #include <vsl/vsl_binary_io.h>
+#include <vpl/vpl_sleep.h>
 #include <vul/vul_file.h>
 
 #include <fenk_gaussian_pyramid_builder_2d.h>
@@ -795,4 +796,63 @@ TEST(zelk_mr_app_model_builder, an_example_that_cannot_be_read_ends_the_build_on
     EXPECT_EQ(c.out, "Adding 30 samples\n10 20 ") << threads << " threads";
     EXPECT_TRUE(record_of(model) == before) << threads << " threads";
   }
+}
+
+TEST(zelk_mr_app_model_builder, the_check_of_all_files_is_made_before_the_threads_start)
+{
+  // Under the policy that checks all the files first, the check is made on the first request for
+  // an image. The first example here has another number of points, so no image is asked for it;
+  // the check must still happen on the calling thread before the copies of the iterator (which
+  // wait for files missing later) take over, and the missing image stops the build.
+  zelk_test_register_builder_loaders();
+  const zelk_test_examples set = zelk_test_training_set(6);
+  vul_file::make_directory("pts");
+  vul_file::make_directory("img");
+  trov_points_io_2d writer;
+  std::vector<std::string> points_files, image_files;
+  for (std::size_t j = 0; j < set.examples.size(); ++j)
+  {
+    const std::string name = "e" + std::to_string(j);
+    trov_points_2d points = set.examples[j].points;
+    if (j == 0)
+      points.set_vgl_points({vgl_point_2d<double>(1, 1), vgl_point_2d<double>(9, 1), vgl_point_2d<double>(5, 8)});
+    ASSERT_TRUE(writer.savePoints(points, "pts/" + name + ".pts"));
+    points_files.push_back(name + ".pts");
+    image_files.push_back(name + ".png");
+    if (j != 4)
+    {
+      ASSERT_TRUE(vil_save(set.examples[j].image.image(), ("img/" + name + ".png").c_str()));
+    }
+  }
+  trov_shape_model_data data;
+  data.set_points_dir("pts/");
+  data.set_image_dir("img/");
+  data.files(points_files, image_files);
+  // A wait for a file would end the build with this exception instead of a half-hour sleep.
+  const vpl_sleep_function real = vpl_set_sleep_function([](unsigned) -> unsigned {
+    throw std::runtime_error("waited for a file");
+  });
+  const threads_variable use("4");
+  trov_sm_data_wrapper_2d examples;
+  examples.set(data, -1, trov_sm_data_wrapper::check_all_first);
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200);
+  zelk_mr_app_model model;
+  bool built = true;
+  std::string thrown;
+  const captured out = capture([&] {
+    try
+    {
+      built = builder.build(model, examples);
+    }
+    catch (const std::exception& e)
+    {
+      thrown = e.what();
+    }
+  });
+  vpl_set_sleep_function(real);
+  EXPECT_EQ(thrown, "");
+  EXPECT_FALSE(built);
+  EXPECT_NE(out.err.find("The missing-file policy stopped the build at the missing training file img/e4.png"),
+            std::string::npos)
+      << out.err;
 }
