@@ -94,12 +94,10 @@ std::string temporary_name(const std::string& path)
 }
 } // namespace
 
-bool save_vector(const std::string& path, const vnl_vector<double>& v)
+namespace
 {
-  std::ostringstream text;
-  for (std::size_t i = 0; i < v.size(); ++i)
-    text << v[i] << '\n';
-
+bool save_text(const std::string& path, const std::ostringstream& text)
+{
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
   {
@@ -115,13 +113,39 @@ bool save_vector(const std::string& path, const vnl_vector<double>& v)
 
   // Written under a name of this process beside the file, then renamed into place: whatever stops
   // the process, a file under the output's name is complete. The temporary name ends in ".tmp", so
-  // a temporary left by a process that was stopped is never taken for an output.
+  // a temporary left by a process that was stopped is never taken for an output. The file of an
+  // earlier run is removed just before the rename: renaming over it would make ext4 (auto_da_alloc)
+  // start writing the new file to the disk first, which costs four times the whole write.
   const std::string tmp = temporary_name(path);
-  if (write_new_file(tmp, text.str()) && std::rename(tmp.c_str(), path.c_str()) == 0)
-    return true;
+  if (write_new_file(tmp, text.str()))
+  {
+    ::unlink(path.c_str());
+    if (std::rename(tmp.c_str(), path.c_str()) == 0)
+      return true;
+  }
   if (is_regular_file(tmp))
     std::remove(tmp.c_str());
   // The file of an earlier run is not left to pass for this example's parameters.
+  if (is_regular_file(path))
+    std::remove(path.c_str());
+  return false;
+}
+} // namespace
+
+bool save_vector(const std::string& path, const vnl_vector<double>& v)
+{
+  try
+  {
+    std::ostringstream text;
+    for (std::size_t i = 0; i < v.size(); ++i)
+      text << v[i] << '\n';
+    if (text)
+      return save_text(path, text);
+  }
+  catch (const std::bad_alloc&)
+  {
+  }
+  // The values could not all be put into text (no memory for them): nothing is written.
   if (is_regular_file(path))
     std::remove(path.c_str());
   return false;

@@ -24,8 +24,9 @@ class zelk_mr_app_model;
 // which is then renamed to path: a file under path is complete whatever stops the process, and a
 // temporary left by a process that was stopped keeps its ".tmp" name. A path that names something
 // other than a regular file (a device, a link) is written in place. False when the file cannot be
-// created or writing fails (a full disk, a file size limit): the temporary is then removed, and so
-// is a regular file that path named before, so that the parameter file is complete or absent.
+// created or writing fails (a full disk, a file size limit, no memory): the temporary is then
+// removed, and so is a regular file that path named before, so that the parameter file is complete
+// or absent.
 bool save_vector(const std::string& path, const vnl_vector<double>& v);
 
 //: The base name of the output files of an example: its points-file name as listed, less its last
