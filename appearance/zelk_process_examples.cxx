@@ -99,7 +99,8 @@ namespace
 bool save_text(const std::string& path, const std::ostringstream& text)
 {
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+  const bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode))
   {
     // Not a file of ours to replace (a device such as /dev/full, a link, a directory): written in
     // place, as it is, or refused.
@@ -119,7 +120,8 @@ bool save_text(const std::string& path, const std::ostringstream& text)
   const std::string tmp = temporary_name(path);
   if (write_new_file(tmp, text.str()))
   {
-    ::unlink(path.c_str());
+    if (exists)
+      ::unlink(path.c_str());
     if (std::rename(tmp.c_str(), path.c_str()) == 0)
       return true;
   }
@@ -571,16 +573,40 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
     std::unique_ptr<trov_marked_images> examples;
     zelk_app_model_instance instance;
   };
-  std::vector<std::unique_ptr<worker>> workers;
-  for (unsigned w = 0; w < n_threads; ++w)
-  {
+  //: A worker with copies of the iterators and of instance, or null when the iterators cannot be
+  // walked by several threads.
+  auto new_worker = [&]() -> std::unique_ptr<worker> {
     std::unique_ptr<worker> wk(new worker{worker_copy(marked_images), nullptr, instance});
     if (!wk->marked_images)
-      return false;
+      return nullptr;
     if (!same_iterator)
       wk->examples.reset(examples.clone());
-    workers.push_back(std::move(wk));
+    return wk;
+  };
+  // The system may refuse a thread, or the memory of its copies (a limit on processes or on
+  // memory): the examples are then fitted on the threads that started, or on this one when none
+  // did.
+  auto refused = [n_threads](std::size_t started, const char* why) {
+    if (started == 0)
+      std::cerr << "WARNING: no thread could be started (" << why << "); fitting on the main thread." << std::endl;
+    else
+      std::cerr << "WARNING: only " << started << " of " << n_threads << " threads could be started (" << why
+                << "); fitting on " << started << (started == 1 ? " thread." : " threads.") << std::endl;
+  };
+  // The first worker is made before anything starts; the others as their threads start.
+  std::vector<std::unique_ptr<worker>> workers;
+  try
+  {
+    workers.reserve(n_threads);
+    workers.push_back(new_worker());
   }
+  catch (const std::bad_alloc& e)
+  {
+    refused(0, e.what());
+    return false;
+  }
+  if (!workers.back())
+    return false;
 
   // Example k is fitted only once example k - window has been written, and its result is kept in
   // slot k % window until it is written.
@@ -664,25 +690,25 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
     }
   };
   std::vector<std::thread> threads;
+  threads.reserve(n_threads);
   joiner join_all{threads, result_mutex, stop, room};
-  for (std::unique_ptr<worker>& wk : workers)
+  for (unsigned t = 0; t < n_threads; ++t)
   {
-    worker* w = wk.get();
     try
     {
+      if (t > 0)
+        workers.push_back(new_worker());
+      worker* w = workers[t].get();
       threads.push_back(thread_starter([&work, w] { work(*w); }));
     }
     catch (const std::system_error& e)
     {
-      // The system refuses a thread (a limit on processes or on memory): the examples are fitted
-      // on the threads that started, or on this one when none did.
-      if (threads.empty())
-        std::cerr << "WARNING: no thread could be started (" << e.what() << "); fitting on the main thread."
-                  << std::endl;
-      else
-        std::cerr << "WARNING: only " << threads.size() << " of " << n_threads << " threads could be started ("
-                  << e.what() << "); fitting on " << threads.size() << (threads.size() == 1 ? " thread." : " threads.")
-                  << std::endl;
+      refused(threads.size(), e.what());
+      break;
+    }
+    catch (const std::bad_alloc& e)
+    {
+      refused(threads.size(), e.what());
       break;
     }
   }

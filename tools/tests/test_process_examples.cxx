@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <sstream>
 #include <string>
@@ -410,8 +411,11 @@ namespace
 //: Starts threads until limit have been started, then refuses, as a system whose process limit is
 //  reached does.
 int threads_allowed = 0;
+bool refused_for_memory = false;
 std::thread limited_starter(std::function<void()> body)
 {
+  if (threads_allowed <= 0 && refused_for_memory)
+    throw std::bad_alloc();
   if (threads_allowed <= 0)
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   --threads_allowed;
@@ -440,16 +444,22 @@ TEST_F(process_examples_test, threads_the_system_refuses_leave_the_work_to_those
   const struct
   {
     int allowed;
+    bool memory;
     const char* warning;
   } cases[] = {
-      {0, "WARNING: no thread could be started (Resource temporarily unavailable); fitting on the main thread.\n"},
-      {1, "WARNING: only 1 of 4 threads could be started (Resource temporarily unavailable); fitting on 1 thread.\n"},
-      {3, "WARNING: only 3 of 4 threads could be started (Resource temporarily unavailable); fitting on 3 threads.\n"},
+      {0, false,
+       "WARNING: no thread could be started (Resource temporarily unavailable); fitting on the main thread.\n"},
+      {1, false,
+       "WARNING: only 1 of 4 threads could be started (Resource temporarily unavailable); fitting on 1 thread.\n"},
+      {3, false,
+       "WARNING: only 3 of 4 threads could be started (Resource temporarily unavailable); fitting on 3 threads.\n"},
+      {2, true, "WARNING: only 2 of 4 threads could be started (std::bad_alloc); fitting on 2 threads.\n"},
   };
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.allowed);
     threads_allowed = c.allowed;
+    refused_for_memory = c.memory;
     zelk_set_thread_starter(limited_starter);
     const std::string dir = scratch_dir("loop_refused");
     std::string out, err;
