@@ -24,6 +24,7 @@
 #include <trov_same_points_pyramid_builder.h>
 #include <trov_shape_model.h>
 #include <trov_shape_model_instance.h>
+#include <trov_sm_data_wrapper.h>
 
 #include "trov_exception.h"
 #include "zelk_app_model_instance.h"
@@ -64,7 +65,8 @@ std::string unusable_for_levels(const trov_points& points, const fenk_image_2d_o
 // (of at least one level per entry of planes) built,
 // then work(image pyramid, points pyramid, points) runs; when that throws a sampling exception, or
 // the example is unusable, it is named (after who) and skipped, else commit() runs. Examples of
-// another number of points are skipped silently: the shape builder has named them. Prints j+1
+// another number of points, or with all their points at one place, are skipped silently: the
+// shape builder has named them. A missing-file policy that stops the run throws through. Prints j+1
 // after every tenth example and a line end at the end. Returns the number of examples committed.
 template <class Work, class Commit>
 int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsigned>& planes,
@@ -81,7 +83,7 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
     if (j > 0)
       data.next();
     const trov_points& points = data.points();
-    if (points.n_points() == n_points)
+    if (points.n_points() == n_points && !trov_points_coincide(points))
     {
       const fenk_image_2d_of<vxl_byte>& image = data.image();
       std::string why = unusable_for_levels(points, image, n_points, planes);
@@ -284,9 +286,18 @@ bool zelk_mr_app_model_builder::build(trov_mr_app_model_base& model, trov_marked
     if (level_builders_[L].texture_builder().region().n_pixels() == 0)
       return fail_built("The region of level " + std::to_string(L) + " has no sample positions");
 
-  const int n_used = add_examples(shapes, data);
-  if (n_used < 2)
-    return fail_built(std::to_string(n_used) + " usable examples; at least 2 are needed");
+  int n_used = 0;
+  try
+  {
+    n_used = add_examples(shapes, data);
+  }
+  catch (const trov_sm_data_wrapper::missing_file& e)
+  {
+    std::cout << std::endl;
+    return fail_built(std::string("The missing-file policy stopped the build at the ") + e.what());
+  }
+  if (n_used < 1)
+    return fail_built("0 usable examples; at least 1 is needed");
 
   const int n_levels = int(level_builders_.size());
   built.levels().resize(std::size_t(n_levels));
@@ -302,7 +313,17 @@ bool zelk_mr_app_model_builder::build(trov_mr_app_model_base& model, trov_marked
     built.link_level_changers();
 
   if (compute_residuals_)
-    compute_residuals(built, data);
+  {
+    try
+    {
+      compute_residuals(built, data);
+    }
+    catch (const trov_sm_data_wrapper::missing_file& e)
+    {
+      std::cout << std::endl;
+      return fail_built(std::string("The missing-file policy stopped the build at the ") + e.what());
+    }
+  }
 
   *target = built;
   for (int L = 0; L < n_levels; ++L)

@@ -31,14 +31,22 @@ class zelk_mr_app_model;
 // enabled, the per-element variance of the texture residuals left after fitting the new model to
 // every example.
 //
-// Examples without points or with another number of points than most (named by the shape
-// builder), without an image or with an image of another number of planes than a level samples,
-// and examples whose sampling throws a sampling exception, are left out of every level's
-// collectors together, each named on the error stream. A build that cannot be made - fewer than
-// two usable examples, a sampling region without sample positions, defined control points of the
-// wrong number - prints a message naming the builder, returns false and leaves the model as it
-// was. A builder without the objects a build needs is refused the same way before any example is
-// read. Progress goes to the standard output.
+// Examples without points, with all their points at one place or with another number of points
+// than most (named by the shape builder, and left out of the shape model too), without an image or
+// with an image of another number of planes than a level samples, and examples whose sampling
+// throws a sampling exception, are left out of every level's collectors together, each named on
+// the error stream. One usable example builds a model without modes whose texture residual
+// variances are all 1.0. A build that cannot be made - no usable example, a sampling region
+// without sample positions, defined control points of the wrong number - prints a message naming
+// the builder, returns false and leaves the model as it was. A builder without the objects a
+// build needs is refused the same way before any example is read.
+//
+// Missing files: a missing-file policy of the examples that stops the run (the stop policy, and
+// the default policy's first checks of all points files and of all image files) stops the build:
+// after the policy's message, a message of the builder naming the file, build returns false and
+// the model is as it was. Under the skip policy an example whose points or image file is missing
+// is left out as above and the build goes on; under the waiting policies the build waits.
+// Progress goes to the standard output.
 //
 // Record (version 2): short 2; the image-pyramid builder and the level changer as polymorphic
 // pointers (class name and record, or "VSL_NULL_PTR"); the shape builder's record; the level

@@ -12,6 +12,7 @@
 #include <trov_points_2d.h>
 #include <trov_read_version.h>
 
+#include "trov_exception.h"
 #include "zelk_points_to_sample.h"
 
 namespace
@@ -31,10 +32,12 @@ const fenk_image_2d_of<vxl_byte>& byte_image(const fenk_image& image, const char
 
 //: Reads every point of P (image coordinates) in every plane of im: point k of plane p goes to
 //  v[p * n + k]. Checked: a position off the image (or not finite) gives 0. Bilinear or nearest
-//  pixel. No test at all on the unchecked path.
+//  pixel. No test at all on the unchecked path. Returns the number of points read from the image
+//  (all of them on the unchecked path).
 template <bool Checked, bool Bilinear>
-void read_points(double* v, const vgl_point_2d<double>* P, std::size_t n, const vil_image_view<vxl_byte>& im)
+std::size_t read_points(double* v, const vgl_point_2d<double>* P, std::size_t n, const vil_image_view<vxl_byte>& im)
 {
+  std::size_t n_missed = 0;
   const vxl_byte* data = im.top_left_ptr();
   const std::ptrdiff_t istep = im.istep(), jstep = im.jstep(), pstep = im.planestep();
   const unsigned np = im.nplanes();
@@ -48,6 +51,7 @@ void read_points(double* v, const vgl_point_2d<double>* P, std::size_t n, const 
       {
         for (unsigned p = 0; p < np; ++p)
           v[p * n + k] = 0.0;
+        ++n_missed;
         continue;
       }
       for (unsigned p = 0; p < np; ++p)
@@ -63,6 +67,7 @@ void read_points(double* v, const vgl_point_2d<double>* P, std::size_t n, const 
       {
         for (unsigned p = 0; p < np; ++p)
           v[p * n + k] = 0.0;
+        ++n_missed;
         continue;
       }
       offset = std::ptrdiff_t(std::lround(x)) * istep + std::ptrdiff_t(std::lround(y)) * jstep;
@@ -72,16 +77,16 @@ void read_points(double* v, const vgl_point_2d<double>* P, std::size_t n, const 
     for (unsigned p = 0; p < np; ++p)
       v[p * n + k] = data[offset + p * pstep];
   }
+  return n - n_missed;
 }
 
 template <bool Checked>
-void read_points(double* v, const std::vector<vgl_point_2d<double>>& P, const vil_image_view<vxl_byte>& im,
-                 bool bilinear)
+std::size_t read_points(double* v, const std::vector<vgl_point_2d<double>>& P, const vil_image_view<vxl_byte>& im,
+                        bool bilinear)
 {
   if (bilinear)
-    read_points<Checked, true>(v, P.data(), P.size(), im);
-  else
-    read_points<Checked, false>(v, P.data(), P.size(), im);
+    return read_points<Checked, true>(v, P.data(), P.size(), im);
+  return read_points<Checked, false>(v, P.data(), P.size(), im);
 }
 } // namespace
 
@@ -207,7 +212,9 @@ void zelk_points_sampler_byte::sample1(double* v, const fenk_image& image, const
 void zelk_points_sampler_byte::sample1_checks(double* v, const fenk_image& image, const trov_points& points)
 {
   const vil_image_view<vxl_byte>& view = load_image_points(image, points);
-  read_points<true>(v, image_points_, view, sample_interp() != 0);
+  // Points of which none lies on the image give no texture: the example is not sampled.
+  if (read_points<true>(v, image_points_, view, sample_interp() != 0) == 0 && !image_points_.empty())
+    throw trov_exception_instance_outside_image("zelk_points_sampler_byte: Sampling completely outside image.");
 }
 
 void zelk_points_sampler_byte::sample1_nochecks(double* v, const fenk_image& image, const trov_points& points)

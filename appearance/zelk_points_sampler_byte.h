@@ -8,8 +8,8 @@
 // Texture vectors are plane-major: element p*n + k holds plane p at point k, n being the number
 // of points. A point is read by bilinear interpolation when sample_interp() is not 0, else at
 // the nearest pixel (halves rounded away from zero). The checked path gives 0 for a position off
-// the image; the unchecked path reads without tests and is taken only when every position lies
-// inside the image.
+// the image, and throws trov_exception_instance_outside_image when no position lies on it; the
+// unchecked path reads without tests and is taken only when every position lies inside the image.
 //
 // The region must be a zelk_points_to_sample. Configuration reads the keys shared by all
 // samplers; the record holds only its version, so the three settings are not stored.
@@ -78,7 +78,8 @@ class zelk_points_sampler_byte : public zelk_region_sampler
   //  zelk_points_to_sample refuses its configuration with a message (false).
   bool init_from_stream(std::istream& is, const ozb_read_props_type& props) override;
 
-  //: Sampling with bounds handling: positions off the image give 0.
+  //: Sampling with bounds handling: positions off the image give 0; when every position is off
+  //  the image, trov_exception_instance_outside_image.
   virtual void sample1_checks(double* v, const fenk_image& image, const trov_points& points);
   //: Sampling without bounds tests; only for positions that all lie inside the image, at least
   //  one pixel from the last column and row.

@@ -89,9 +89,9 @@ class zelk_tri_cart_diff_invar_sampler : public zelk_region_sampler
   //: short 3, the base record, int norm_method, double smoothing_width.
   void b_write(vsl_b_ostream& bfs) const override;
   //: Versions 1 (the base record and the method; width 1), 2 (an unsigned int between the method
-  //  and the width, read and dropped) and 3. Another version, a method other than 1 or 2, or a
-  //  width that is not finite puts the stream into its bad state with an "I/O ERROR: " message
-  //  and leaves the sampler as it was.
+  //  and the width, read and dropped) and 3. Another version or a width that is not finite puts
+  //  the stream into its bad state with an "I/O ERROR: " message and leaves the sampler as it
+  //  was. A method other than 1 or 2 is kept: the sampler then normalises with the sigmoid.
   void b_read(vsl_b_istream& bfs) override;
 
   //: The base keys, then "norm_method", "smoothing_width" and "tri_filepath" (a key with an

@@ -388,12 +388,10 @@ void zelk_tri_feature_sampler<T>::b_read(vsl_b_istream& bfs)
     vsl_b_read(bfs, calc);
   if (version >= 3)
     vsl_b_read(bfs, method);
-  std::ostringstream problem;
-  if (calc < 1 || calc > 3)
-    problem << "unknown calc_what " << calc;
-  else if (method != 1 && method != 2)
-    problem << "unknown norm_method " << method;
-  if (!before.accept(bfs, *this, "zelk_tri_feature_sampler<T>::b_read()", problem.str()))
+  // Codes other than the listed ones are read as stored: another calc_what gives no feature
+  // planes (an empty vector), another norm_method leaves the vector unnormalised, and
+  // print_summary warns of either.
+  if (!before.accept(bfs, *this, "zelk_tri_feature_sampler<T>::b_read()", std::string()))
     return;
   calc_what_ = calc;
   norm_method_ = method;

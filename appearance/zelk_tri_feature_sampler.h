@@ -87,8 +87,9 @@ class zelk_tri_feature_sampler : public zelk_region_sampler
   //: short 3, the base record, int calc_what, int norm_method.
   void b_write(vsl_b_ostream& bfs) const override;
   //: Versions 1 (the base record; edge and corner, sigmoid), 2 (and calc_what) and 3. Another
-  //  version, or a code outside 1..3 (calc_what) or 1..2 (norm_method), puts the stream into its
-  //  bad state with an "I/O ERROR: " message and leaves the sampler as it was.
+  //  version puts the stream into its bad state and leaves the sampler as it was. Codes outside
+  //  1..3 (calc_what) or 1..2 (norm_method) are kept: another calc_what gives no values per pixel
+  //  (an empty vector), another norm_method leaves the vector unnormalised.
   void b_read(vsl_b_istream& bfs) override;
 
   //: The base keys, then "calc_what", "norm_method" and "tri_filepath" (a key with an empty

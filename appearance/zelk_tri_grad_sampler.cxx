@@ -370,11 +370,11 @@ void zelk_tri_grad_sampler<T>::b_read(vsl_b_istream& bfs)
   }
   if (version >= 4)
     vsl_b_read(bfs, method);
+  // A method code other than 1 and 2 is read as stored: such a sampler leaves its vectors
+  // unnormalised (and print_summary warns).
   std::ostringstream problem;
   if (!std::isfinite(width))
     problem << "smoothing width " << width << " is not finite";
-  else if (method != 1 && method != 2)
-    problem << "unknown norm_method " << method;
   if (!before.accept(bfs, *this, "zelk_tri_grad_sampler<T>::b_read()", problem.str()))
     return;
   mod_pi_ = mod_pi;

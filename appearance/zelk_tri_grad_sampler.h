@@ -90,9 +90,9 @@ class zelk_tri_grad_sampler : public zelk_region_sampler
   //: short 4, the base record, bool mod_pi, double smoothing_width, int norm_method.
   void b_write(vsl_b_ostream& bfs) const override;
   //: Versions 1 (nothing more; no smoothing, sigmoid), 2 (the base record), 3 (and mod_pi and
-  //  the width) and 4. Another version, a width that is not finite or a method other than 1 or 2
-  //  puts the stream into its bad state with an "I/O ERROR: " message and leaves the sampler as
-  //  it was.
+  //  the width) and 4. Another version or a width that is not finite puts the stream into its
+  //  bad state with an "I/O ERROR: " message and leaves the sampler as it was. A method other
+  //  than 1 or 2 is kept: the sampler then leaves its vectors unnormalised.
   void b_read(vsl_b_istream& bfs) override;
 
   //: The base keys, then "tri_filepath", "mod_pi", "smoothing_width" and "norm_method" (a key

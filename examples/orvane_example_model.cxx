@@ -45,9 +45,9 @@ bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& ex
                                 const orvane_example_model_options& options)
 {
   const int n = examples.size();
-  if (n < 2)
+  if (n < 1)
   {
-    std::cerr << "orvane_build_example_model: at least two examples are needed, the set has " << n << ".\n";
+    std::cerr << "orvane_build_example_model: at least one example is needed, the set has none.\n";
     return false;
   }
   const int n_levels = std::max(1, options.n_levels);

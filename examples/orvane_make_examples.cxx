@@ -26,9 +26,9 @@ int main(int argc, char** argv)
   vul_arg<bool> colour("-c", "Colour images only, and a colour model", false);
   vul_arg_parse(argc, argv);
 
-  if (n() < 2 || ni() < 64 || nj() < 64 || levels() < 1 || pixels() < 50 || seed() < 0)
+  if (n() < 1 || ni() < 64 || nj() < 64 || levels() < 1 || pixels() < 50 || seed() < 0)
   {
-    std::cerr << "orvane_make_examples: need -n >= 2, -w and -h >= 64, -l >= 1, -p >= 50, -s >= 0\n";
+    std::cerr << "orvane_make_examples: need -n >= 1, -w and -h >= 64, -l >= 1, -p >= 50, -s >= 0\n";
     return 1;
   }
 

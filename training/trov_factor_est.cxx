@@ -1,6 +1,7 @@
 #include "trov_factor_est.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -57,6 +58,34 @@ void trov_factor_est::build(const vnl_matrix<double>& data, const vnl_vector<dou
   {
     mean_[k] = W(k, 0);
     loading_(k, 0) = W(k, 1);
+  }
+
+  // A factor whose effect on the examples (the loading's length times the spread of the factors
+  // about their mean) is at the level of the rounding of the fit - the tolerance above, relative
+  // to the size of the data and scaled by the design's condition - cannot be told from the data:
+  // its loading counts as zero, so that factor() gives 0 rather than rounding divided by rounding.
+  if (svd.rank() == 2)
+  {
+    const double f_mean = factor_stats_.mean();
+    double spread2 = 0.0;
+    for (unsigned j = 0; j < n; ++j)
+      spread2 += (factors[j] - f_mean) * (factors[j] - f_mean);
+    double loading2 = 0.0, data2 = 0.0;
+    for (unsigned k = 0; k < d; ++k)
+    {
+      loading2 += loading_(k, 0) * loading_(k, 0);
+      for (unsigned j = 0; j < n; ++j)
+        data2 += data(k, j) * data(k, j);
+    }
+    const double effect = std::sqrt(loading2 * spread2);
+    const double condition = svd.W(0) / svd.W(1);
+    if (!(effect > tol * condition * std::sqrt(data2)))
+    {
+      std::cerr << "WARNING: trov_factor_est::build() The factor has no effect on the data (its loading is zero up "
+                   "to rounding): the loading is taken as zero and every factor estimated is 0."
+                << std::endl;
+      loading_.fill(0.0);
+    }
   }
   loading_pinv_ = loading_pseudo_inverse(loading_);
 }

@@ -26,8 +26,10 @@ class trov_factor_est : public trov_factor_est_base
   //: Least-squares fit of mean and loading to the n columns of data (dimension d) against the
   //  first n factors; the factors are also gathered into the statistics. When the factors do not
   //  vary (or n < 2), the design has rank 1: the rounding-level singular value counts as zero, the
-  //  minimum-norm solution is kept and a warning printed. Fewer factors than columns is misuse:
-  //  message and abort.
+  //  minimum-norm solution is kept and a warning printed. A factor that has no effect on the data
+  //  (its loading times the spread of the factors is at the level of rounding, relative to the
+  //  data) gets a zero loading, so that every factor estimated is 0, and a warning. Fewer factors
+  //  than columns is misuse: message and abort.
   void build(const vnl_matrix<double>& data, const vnl_vector<double>& factors) override;
   //: The factor of x: pseudo-inverse of the loading times (x - mean). x must have the dimension d
   //  (message and abort otherwise).

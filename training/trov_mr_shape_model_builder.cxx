@@ -145,11 +145,13 @@ bool trov_mr_shape_model_builder::build(trov_mr_app_model_base& model, trov_mark
     return true;
   }
 
-  const trov_example_shapes usable = trov_read_example_shapes(data, who);
+  trov_example_shapes usable;
+  if (!trov_read_example_shapes(usable, data, who))
+    return false;
   const std::size_t n = usable.shapes.size();
-  if (n < 2)
+  if (n == 0)
   {
-    std::cerr << who << " " << n << " usable examples; at least 2 are needed. No model built." << std::endl;
+    std::cerr << who << " 0 usable examples; at least 1 is needed. No model built." << std::endl;
     return false;
   }
   std::vector<std::vector<vnl_vector<double>>> level_shapes(std::size_t(max_level_ + 1));

@@ -50,10 +50,15 @@ class trov_mr_shape_model_builder : public trov_mram_builder_base
   //  max_level() with clones of the three objects held here; then, when the model keeps one shape
   //  model for all levels, level builder 0 builds it from the examples' points; otherwise level
   //  builder k builds level k, for k from min_level() to max_level(), from level k of every
-  //  example's points pyramid. Examples without points, or with another number of points than
-  //  the others, are named on the error stream and left out. With fewer than two usable
-  //  examples: a message, false, and the model as it was. A builder that is not configured, or a
-  //  model of another class, is misuse: a message and abort.
+  //  example's points pyramid. Examples without points, with all their points at one place, or
+  //  with another number of points than the others, are named on the error stream and left out
+  //  of every level (see trov_read_example_shapes); one usable example builds models without
+  //  modes. With no usable example: a message, false, and the model as it was. A missing-file
+  //  policy of the examples that stops the run (the stop policy, and the default policy's first
+  //  check of all points files) stops the build the same way, after the policy's message and one
+  //  naming the file; under the skip policy an example whose points file is missing is left out.
+  //  A builder that is not configured, or a model of another class, is misuse: a message and
+  //  abort.
   bool build(trov_mr_app_model_base& model, trov_marked_images& data) override;
 
   int min_level() const { return min_level_; }

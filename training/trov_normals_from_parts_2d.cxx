@@ -52,10 +52,10 @@ void trov_normals_from_parts_2d::set_parts(const trov_parts& parts)
 {
   if (parts.n_parts() == 0)
     std::cerr << "WARNING: trov_normals_from_parts_2d: Empty parts supplied!!!" << std::endl;
+  // The count of points in no part stays until the tables are built again.
   search_type_.clear();
   prev_.clear();
   next_.clear();
-  n_no_part_ = 0;
   parts_ = parts;
 }
 
@@ -225,7 +225,8 @@ void trov_normals_from_parts_2d::b_read(vsl_b_istream& bfs)
     if (types[i] == no_search)
       ++zeros;
   }
-  if (n_no_part != zeros)
+  // Tables not yet built (after set_parts) keep the count of the tables built before them.
+  if (n > 0 ? n_no_part != zeros : n_no_part < 0)
     return refuse_record(bfs, "The number of points in no part does not match the search types");
 
   search_type_.swap(types);

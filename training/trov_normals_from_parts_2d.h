@@ -29,7 +29,8 @@ class trov_normals_from_parts_2d : public trov_compute_dir
   ~trov_normals_from_parts_2d() override;
 
   //: Stores a copy of the parts and empties the tables; they are built by the first compute_dirs,
-  //  for the number of points given there. No part prints
+  //  for the number of points given there. The count of points in no part keeps its value until
+  //  then. No part prints
   //  "WARNING: trov_normals_from_parts_2d: Empty parts supplied!!!".
   void set_parts(const trov_parts& parts);
 
@@ -67,7 +68,9 @@ class trov_normals_from_parts_2d : public trov_compute_dir
   //: Reads versions 1 (no parts) and 2. Another version prints
   //  "trov_normals_from_parts_2d::b_read() Unexpected version number N"; tables that disagree
   //  (lengths, neighbours outside -1 .. n-1, search types outside 0 .. 2, a count of points in no
-  //  part that is not the count of search type 0) print an "I/O ERROR: " message. Either puts the
+  //  part that is not the count of search type 0, or a negative count with empty tables, which
+  //  set_parts leaves behind with the count of the tables before) print an "I/O ERROR: " message.
+  //  Either puts the
   //  stream into its bad state and leaves the computer as it was.
   void b_read(vsl_b_istream& bfs) override;
   short version_no() const { return 2; }

@@ -13,6 +13,8 @@ void trov_profile_sampler::write_profile(fenk_image& /*image*/, const vnl_vector
   std::cerr << "WARNING: write_profile() not implemented in class " << is_a() << std::endl;
 }
 
+bool trov_profile_sampler::can_sample(const fenk_image& /*image*/) const { return true; }
+
 std::string trov_profile_sampler::is_a() const { return "trov_profile_sampler"; }
 
 void vsl_b_write(vsl_b_ostream& bfs, const trov_profile_sampler& s) { s.b_write(bfs); }

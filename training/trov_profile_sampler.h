@@ -46,9 +46,11 @@ class trov_profile_sampler
   //: Values per profile point for this image.
   virtual unsigned n_values_per_point(const fenk_image& image) const = 0;
 
-  //: True when image is of the class the sampler reads (a fenk_image_2d_of<T> of its own pixel
-  //  type), which sample_profile and n_values_per_point require.
-  virtual bool can_sample(const fenk_image& image) const = 0;
+  //: True when image is of the class the sampler reads, which sample_profile and
+  //  n_values_per_point require. This base version answers true for every image; a sampler that
+  //  reads only some image classes (the fenk_image_2d_of<T> of its own pixel type, for the
+  //  samplers here) says which.
+  virtual bool can_sample(const fenk_image& image) const;
 
   //: Values per plane that each point contributes (1, or the width for a wide sampler).
   virtual unsigned profile_width() const = 0;

@@ -20,6 +20,7 @@
 #include "trov_aligned_shape_data.h"
 #include "trov_marked_images.h"
 #include "trov_shape_variant_maker.h"
+#include "trov_sm_data_wrapper.h"
 
 namespace
 {
@@ -254,54 +255,78 @@ bool trov_shape_model_builder::build_from_vectors(trov_shape_model& model, const
 bool trov_shape_model_builder::build_from_examples(trov_shape_model& model, trov_marked_images& examples)
 {
   const char* who = "trov_shape_model_builder::build_from_examples()";
-  const trov_example_shapes usable = trov_read_example_shapes(examples, who);
-  if (usable.shapes.size() < 2)
+  trov_example_shapes usable;
+  if (!trov_read_example_shapes(usable, examples, who))
+    return false;
+  if (usable.shapes.empty())
   {
-    std::cerr << who << " " << usable.shapes.size() << " usable examples; at least 2 are needed. No model built."
-              << std::endl;
+    std::cerr << who << " 0 usable examples; at least 1 is needed. No model built." << std::endl;
     return false;
   }
   return build_from_vectors(model, usable.shapes.data(), unsigned(usable.shapes.size()));
 }
 
-trov_example_shapes trov_read_example_shapes(trov_marked_images& examples, const char* who)
+bool trov_points_coincide(const trov_points& points)
 {
-  trov_example_shapes r;
+  if (points.n_points() < 2)
+    return false;
+  trov_point lo, hi;
+  points.bounds(lo, hi);
+  return lo.x == hi.x && lo.y == hi.y && lo.z == hi.z && lo.w == hi.w;
+}
+
+bool trov_read_example_shapes(trov_example_shapes& r, trov_marked_images& examples, const char* who)
+{
+  r = trov_example_shapes();
   const int n = examples.size();
   if (n <= 0)
-    return r;
+    return true;
 
   std::vector<vnl_vector<double>> shapes(n);
   std::vector<int> n_points(n, 0);
+  std::vector<bool> coincide(n, false);
   std::vector<std::string> names(n);
   std::map<int, int> frequency;
-  examples.reset();
-  for (int i = 0; i < n; ++i)
+  try
   {
-    const trov_points& points = examples.points();
-    names[i] = examples.points_file_name();
-    n_points[i] = points.n_points();
-    if (n_points[i] > 0)
+    examples.reset();
+    for (int i = 0; i < n; ++i)
     {
-      shapes[i] = points.vector();
-      ++frequency[n_points[i]];
-      if (!r.prototype)
-        r.prototype.reset(points.clone());
+      const trov_points& points = examples.points();
+      names[i] = examples.points_file_name();
+      n_points[i] = points.n_points();
+      coincide[i] = trov_points_coincide(points);
+      if (n_points[i] > 0 && !coincide[i])
+      {
+        shapes[i] = points.vector();
+        ++frequency[n_points[i]];
+        if (!r.prototype)
+          r.prototype.reset(points.clone());
+      }
+      if (i + 1 < n)
+        examples.next();
     }
-    if (i + 1 < n)
-      examples.next();
+  }
+  catch (const trov_sm_data_wrapper::missing_file& e)
+  {
+    std::cerr << who << " The missing-file policy stopped the build at the " << e.what() << ". No model built."
+              << std::endl;
+    r = trov_example_shapes();
+    return false;
   }
 
-  // The number of points most examples have; on a tie, the number met first.
+  // The number of points most usable examples have; on a tie, the number met first.
   int wanted = 0;
   for (int i = 0; i < n; ++i)
-    if (n_points[i] > 0 && (wanted == 0 || frequency[n_points[i]] > frequency[wanted]))
+    if (n_points[i] > 0 && !coincide[i] && (wanted == 0 || frequency[n_points[i]] > frequency[wanted]))
       wanted = n_points[i];
 
   for (int i = 0; i < n; ++i)
   {
     if (n_points[i] == 0)
       std::cerr << who << " Example " << names[i] << " has no points; left out." << std::endl;
+    else if (coincide[i])
+      std::cerr << who << " Example " << names[i] << " has all its points at one place; left out." << std::endl;
     else if (n_points[i] != wanted)
       std::cerr << who << " Example " << names[i] << " has " << n_points[i] << " points, not " << wanted
                 << "; left out." << std::endl;
@@ -311,7 +336,7 @@ trov_example_shapes trov_read_example_shapes(trov_marked_images& examples, const
       r.shapes.push_back(shapes[i]);
     }
   }
-  return r;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

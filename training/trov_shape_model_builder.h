@@ -76,10 +76,14 @@ class trov_shape_model_builder
   bool build(trov_shape_model& model, ozb_data_wrapper<vnl_vector<double>>& data);
   //: build() over the n shapes starting at shapes.
   bool build_from_vectors(trov_shape_model& model, const vnl_vector<double>* shapes, unsigned n);
-  //: build() over the point sets of the examples, all read first. An example without points, or
-  //  with another number of points than the others, is named on the error stream and left out;
-  //  with fewer than two usable examples nothing is built: a message and false, the model as it
-  //  was.
+  //: build() over the point sets of the examples, all read first. An example without points,
+  //  with all its points at one place, or with another number of points than the others, is named
+  //  on the error stream and left out (see trov_read_example_shapes); one usable example builds a
+  //  model without modes. With no usable example nothing is built: a message and false, the model
+  //  as it was. A missing-file policy of the examples that stops the run (the stop policy, and the
+  //  default policy's first check of all points files) stops the build the same way, after the
+  //  policy's message and one naming the file; under the skip policy an example whose points file
+  //  is missing is left out and the build goes on.
   bool build_from_examples(trov_shape_model& model, trov_marked_images& examples);
   //: The model proper from the shapes of data, without variants (false, with a message, when data
   //  holds no shape): the mean, the shapes aligned to it, the vector model built about it, the
@@ -134,10 +138,16 @@ struct trov_example_shapes
   std::unique_ptr<trov_points> prototype;
 };
 
-//: Reads the point set of every example, from the first, each once. The examples used are those
-//  with points, all with the number of points most of them have (on a tie, the number met
-//  first); every other example is named by its points file on the error stream, after who, and
-//  left out. The examples are left at the last one.
-trov_example_shapes trov_read_example_shapes(trov_marked_images& examples, const char* who);
+//: True when points has two points or more and all of them lie at one place: such a shape has no
+//  extent that an aligner could fit, so no pose maps the others onto it.
+bool trov_points_coincide(const trov_points& points);
+
+//: Reads into r the point set of every example, from the first, each once. The examples used are
+//  those with points that do not all coincide, all with the number of points most of them have
+//  (on a tie, the number met first); every other example is named by its points file on the
+//  error stream, after who, and left out. The examples are left at the last one. When the
+//  examples' missing-file policy stops the run (trov_sm_data_wrapper::missing_file), its file is
+//  named after who, r is left empty and the result is false; otherwise true.
+bool trov_read_example_shapes(trov_example_shapes& r, trov_marked_images& examples, const char* who);
 
 #endif // trov_shape_model_builder_h_

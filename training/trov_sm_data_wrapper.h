@@ -26,7 +26,8 @@
 //
 // A policy that stops the run prints its message naming the file on the error stream and throws
 // trov_sm_data_wrapper::missing_file, which the caller catches to end the run in order (the orvane
-// tool ends with status 1; the files it has already written stay).
+// tool ends with status 1; the files it has already written stay; the model builders name the
+// file, return false and leave the model they were given as it was).
 
 #include <iosfwd>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // The points region and the points sampler: one value per point and plane, plane-major; the
 // checked and unchecked paths and the choice between them (no read ever falls outside the
-// image); the messages and aborts; the region's record.
+// image); points that all miss the image throw; the messages and aborts; the region's record.
 
 #include <cmath>
 #include <limits>
@@ -19,6 +19,7 @@
 #include <trov_points_1d.h>
 #include <trov_points_2d.h>
 
+#include "../trov_exception.h"
 #include "../zelk_points_sampler_byte.h"
 #include "../zelk_points_to_sample.h"
 #include "../zelk_triangles_to_sample.h"
@@ -167,11 +168,56 @@ TEST(zelk_points_sampler, checked_rules_at_the_image_edges)
   };
   for (const auto& c : cases)
   {
-    const trov_points_2d pts = zelk_pts({{c.x, c.y}});
+    // A second point on the image: a sampling of which no point lies on the image is not made.
+    const trov_points_2d pts = zelk_pts({{c.x, c.y}, {5.0, 4.0}});
     points_region r(pts, 1, c.interp);
-    EXPECT_EQ(run(r.sampler(), im, pts, 0)[0], c.expected) << c.x << "," << c.y << " interp " << c.interp;
+    const vnl_vector<double> v = run(r.sampler(), im, pts, 0);
+    EXPECT_EQ(v[0], c.expected) << c.x << "," << c.y << " interp " << c.interp;
+    EXPECT_EQ(v[1], value(5, 4, 0));
     EXPECT_EQ(r.sampler().path, "checks");
   }
+}
+
+TEST(zelk_points_sampler, points_of_which_none_lies_on_the_image_throw_the_outside_image_exception)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const fenk_image_2d_of<vxl_byte> im = image(10, 8, 3);
+  const struct
+  {
+    const char* what;
+    std::vector<vgl_point_2d<double>> points;
+    bool outside;
+  } cases[] = {
+      {"one point beyond the left edge", {{-3, 4}}, true},
+      {"points beyond every edge", {{-3, 4}, {12, 4}, {5, -2}, {5, 9}}, true},
+      {"far away", {{1e6, -1e7}, {2e6, 3e7}}, true},
+      {"not finite", {{nan, 4}, {5, nan}}, true},
+      {"just off the last column (both rules)", {{9.5, 3}, {9.6, 5}}, true},
+      {"one point of four on the image", {{-3, 4}, {12, 4}, {5, 3}, {5, 9}}, false},
+      {"on the first pixel", {{0, 0}, {-3, -3}}, false},
+  };
+  for (const auto& c : cases)
+    for (int interp : {0, 1})
+    {
+      SCOPED_TRACE(std::string(c.what) + (interp ? ", bilinear" : ", nearest pixel"));
+      const trov_points_2d pts = zelk_pts(c.points);
+      points_region r(pts, 3, interp);
+      std::string what;
+      try
+      {
+        run(r.sampler(), im, pts, 0);
+      }
+      catch (const trov_exception_instance_outside_image& e)
+      {
+        what = e.what();
+      }
+      EXPECT_EQ(what, c.outside ? "zelk_points_sampler_byte: Sampling completely outside image." : "");
+      EXPECT_EQ(r.sampler().path, "checks");
+    }
+  // An image without pixels is missed by every point.
+  const trov_points_2d pts = zelk_pts({{0, 0}, {1, 1}});
+  points_region r(pts);
+  EXPECT_THROW(run(r.sampler(), fenk_image_2d_of<vxl_byte>(), pts, 0), trov_exception_instance_outside_image);
 }
 
 TEST(zelk_points_sampler, the_unchecked_path_only_where_every_read_lies_inside)
@@ -187,7 +233,7 @@ TEST(zelk_points_sampler, the_unchecked_path_only_where_every_read_lies_inside)
       {100, 80, 40.0, 30.0, "nochecks"}, {100, 80, 5.3, 30.0, "nochecks"},  {100, 80, 5.2, 30.0, "checks"},
       {100, 80, 40.0, 4.3, "nochecks"},  {100, 80, 40.0, 4.1, "checks"},    {100, 80, 84.7, 30.0, "nochecks"},
       {100, 80, 84.8, 30.0, "checks"},   {100, 80, 40.0, 67.7, "nochecks"}, {100, 80, 40.0, 67.9, "checks"},
-      {100, 80, -30.0, 30.0, "checks"},
+      {100, 80, -5.0, 30.0, "checks"},
       // Under 20 pixels the margins leave the last column and row open: the reads there would
       // fall beyond the image, so those points are read with checks.
       {12, 11, 1.0, 1.0, "checks"},      // second point (11, 9): on the last column

@@ -298,8 +298,9 @@ TEST(zelk_tri_cart_diff_invar_sampler, records)
        "Normalise with: cdf, smoothing width: 2.5"},
       {zelk_bytes({0x83}) + base + zelk_bytes({0x81}) + zelk_double_bytes(-1.5), true,
        "Normalise with: sigmoid, smoothing width: -1.5"},
-      {zelk_bytes({0x83}) + base + zelk_bytes({0x83}) + zelk_double_bytes(2.0), false,
-       "Normalise with: sigmoid, smoothing width: 3"},
+      // A method the sampler does not list is kept (the summary leaves its word out).
+      {zelk_bytes({0x83}) + base + zelk_bytes({0x83}) + zelk_double_bytes(2.0), true,
+       "Normalise with: , smoothing width: 2"},
       {zelk_bytes({0x83}) + base + zelk_bytes({0x81}) + zelk_double_bytes(HUGE_VAL), false,
        "Normalise with: sigmoid, smoothing width: 3"},
       {zelk_bytes({0x83}) + base + zelk_bytes({0x81}) + zelk_double_bytes(2.0).substr(0, 7), false,

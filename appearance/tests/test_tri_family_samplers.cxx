@@ -1,7 +1,8 @@
 // What the gradient, feature and differential-invariant samplers share: degenerate points throw
 // the degeneracy exception, a sampling that misses the image throws the outside-image exception,
-// clones own their images, record versions they do not know are bad streams, sub-sampling is not
-// provided, and misuse aborts with a message.
+// clones own their images, record versions they do not know are bad streams while method codes they
+// do not list are read and take their fallback, sub-sampling is not provided, and misuse aborts
+// with a message.
 
 #include <cmath>
 #include <limits>
@@ -18,6 +19,7 @@
 #include <trov_points_2d.h>
 
 #include "../trov_exception.h"
+#include "../zelk_normalise_samples.h"
 #include "../zelk_tri_cart_diff_invar_sampler.h"
 #include "../zelk_tri_feature_sampler.h"
 #include "../zelk_tri_grad_sampler.h"
@@ -264,6 +266,116 @@ TEST(zelk_tri_family, unknown_record_versions_are_bad_streams)
       s->print_summary(after);
       EXPECT_EQ(after.str(), expected.str());
     }
+}
+
+namespace
+{
+//: A byte image with structure everywhere, so that every sampler gives values that vary.
+fenk_image_2d_of<vxl_byte> textured_image(unsigned ni, unsigned nj)
+{
+  fenk_image_2d_of<vxl_byte> im(ni, nj, 1);
+  for (unsigned j = 0; j < nj; ++j)
+    for (unsigned i = 0; i < ni; ++i)
+      im.image()(i, j) = vxl_byte((i * i + 3 * j * j + 5 * i * j) % 251);
+  return im;
+}
+
+//: The vector that a house region with a sampler like s gives at the points (scale 1, at 40, 30).
+vnl_vector<double> house_vector(const zelk_region_sampler& s, const fenk_image& im)
+{
+  family_region r(s);
+  vnl_vector<double> v;
+  r.sampler().sample(v, im, r.points(1.0, 40, 30));
+  return v;
+}
+} // namespace
+
+TEST(zelk_tri_family, stored_codes_the_samplers_do_not_list_read_and_take_their_fallback)
+{
+  const fenk_image_2d_of<vxl_byte> im = textured_image(100, 80);
+  auto grad = [](bool mod_pi, int method) {
+    auto s = std::make_shared<zelk_tri_grad_sampler<vxl_byte>>();
+    s->set_mod_pi(mod_pi);
+    s->set_norm_method(method);
+    return s;
+  };
+  auto feature = [](int calc, int method) {
+    auto s = std::make_shared<zelk_tri_feature_sampler<vxl_byte>>();
+    s->set_calc_what(calc);
+    s->set_norm_method(method);
+    return s;
+  };
+  auto invariants = [](int method) {
+    auto s = std::make_shared<zelk_tri_cart_diff_invar_sampler<vxl_byte>>();
+    s->set_norm_method(method);
+    return s;
+  };
+  // Each stored sampler against a sampler of listed codes that gives the same vector (fallback
+  // "none" equals the gradient sampler's mod_pi with the sigmoid), or, for "unnormalised", whose
+  // vector the value sigmoid of the stored sampler's vector is.
+  const struct
+  {
+    const char* what;
+    std::shared_ptr<zelk_region_sampler> stored;
+    std::shared_ptr<zelk_region_sampler> fresh;
+    std::shared_ptr<zelk_region_sampler> listed;
+    bool unnormalised;
+    const char* summary;
+  } cases[] = {
+      {"gradient, method 3: unnormalised", grad(false, 3), grad(false, 1), grad(true, 1), false,
+       "Mod Pi: 0, No smoothing."},
+      {"gradient, method -1, mod_pi: unnormalised", grad(true, -1), grad(false, 2), grad(true, 1), false,
+       "Mod Pi: 1, No smoothing."},
+      {"feature, method 0: unnormalised", feature(3, 0), feature(3, 2), feature(3, 1), true,
+       "Calculate: edge_and_corner, Normalise with: "},
+      {"feature, calc_what 4: no values", feature(4, 1), feature(3, 2), nullptr, false,
+       "Calculate: , Normalise with: sigmoid"},
+      {"feature, calc_what 0: no values", feature(0, 2), feature(3, 1), nullptr, false,
+       "Calculate: , Normalise with: cdf"},
+      {"invariants, method 7: sigmoid", invariants(7), invariants(2), invariants(1), false,
+       "Normalise with: , smoothing width: 1"},
+      {"invariants, method -4: sigmoid", invariants(-4), invariants(2), invariants(1), false,
+       "Normalise with: , smoothing width: 1"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::string record = zelk_record_bytes([&](vsl_b_ostream& os) { c.stored->b_write(os); });
+    std::unique_ptr<zelk_region_sampler> read(c.fresh->clone());
+    std::istringstream iss(zelk_stream_with(record));
+    vsl_b_istream is(&iss);
+    testing::internal::CaptureStderr();
+    read->b_read(is);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(!!is);
+    EXPECT_EQ(zelk_record_bytes([&](vsl_b_ostream& os) { read->b_write(os); }), record);
+    std::ostringstream summary;
+    testing::internal::CaptureStderr();
+    read->print_summary(summary);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("WARNING "), std::string::npos);
+    EXPECT_EQ(summary.str(), c.summary);
+
+    const vnl_vector<double> v = house_vector(*read, im);
+    if (c.listed == nullptr)
+    {
+      EXPECT_EQ(read->values_per_pixel(), 0u);
+      EXPECT_EQ(v.size(), 0u);
+      continue;
+    }
+    const vnl_vector<double> expected = house_vector(*c.listed, im);
+    ASSERT_EQ(v.size(), expected.size());
+    ASSERT_GT(v.size(), 0u);
+    if (!c.unnormalised)
+    {
+      EXPECT_EQ(v, expected);
+      continue;
+    }
+    EXPECT_NE(v, expected);
+    vnl_vector<double> normalised = v;
+    zelk_value_sigmoid(v.sum(), normalised.data_block(), normalised.size());
+    for (unsigned i = 0; i < v.size(); ++i)
+      EXPECT_NEAR(normalised[i], expected[i], 1e-12) << i;
+  }
 }
 
 TEST(zelk_tri_family_death, misuse_aborts_with_a_message)

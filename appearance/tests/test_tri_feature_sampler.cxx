@@ -401,9 +401,10 @@ TEST(zelk_tri_feature_sampler, records)
   } cases[] = {
       {zelk_bytes({0x81, 0x82, 0x81, 0x81, 0x81}), true, "Calculate: edge_and_corner, Normalise with: sigmoid"},
       {zelk_bytes({0x82, 0x82, 0x81, 0x81, 0x81, 0x81}), true, "Calculate: edge, Normalise with: sigmoid"},
-      {zelk_bytes({0x83, 0x82, 0x81, 0x81, 0x81, 0x84, 0x81}), false, "Calculate: corner, Normalise with: cdf"},
-      {zelk_bytes({0x83, 0x82, 0x81, 0x81, 0x81, 0x80, 0x81}), false, "Calculate: corner, Normalise with: cdf"},
-      {zelk_bytes({0x83, 0x82, 0x81, 0x81, 0x81, 0x81, 0x83}), false, "Calculate: corner, Normalise with: cdf"},
+      // Codes the sampler does not list are kept (the summary leaves their words out).
+      {zelk_bytes({0x83, 0x82, 0x81, 0x81, 0x81, 0x84, 0x81}), true, "Calculate: , Normalise with: sigmoid"},
+      {zelk_bytes({0x83, 0x82, 0x81, 0x81, 0x81, 0x80, 0x81}), true, "Calculate: , Normalise with: sigmoid"},
+      {zelk_bytes({0x83, 0x82, 0x81, 0x81, 0x81, 0x81, 0x83}), true, "Calculate: edge, Normalise with: "},
       {zelk_bytes({0x83, 0x82, 0x81, 0x81, 0x81, 0x81}), false, "Calculate: corner, Normalise with: cdf"},
   };
   for (const auto& c : cases)

@@ -449,8 +449,6 @@ TEST(zelk_tri_grad_sampler, records_that_fail_leave_the_sampler_as_it_was)
       {"infinite width", zelk_bytes({0x84}) + base + zelk_bytes({0x00}) + zelk_double_bytes(HUGE_VAL) +
                              zelk_bytes({0x81}),
        "I/O ERROR: zelk_tri_grad_sampler<T>::b_read()\n           smoothing width inf is not finite\n"},
-      {"unknown method", zelk_bytes({0x84}) + base + zelk_bytes({0x00}) + zelk_double_bytes(1.0) + zelk_bytes({0x83}),
-       "I/O ERROR: zelk_tri_grad_sampler<T>::b_read()\n           unknown norm_method 3\n"},
       {"truncated", zelk_bytes({0x84}) + base + zelk_bytes({0x00}) + zelk_double_bytes(1.0).substr(0, 5), ""},
   };
   for (const auto& c : cases)

@@ -1,6 +1,8 @@
 // The multi-resolution appearance builder: what a build makes, how it sizes the regions, which
 // examples it leaves out, how it fails, and its record.
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vil/vil_save.h>
 #include <vsl/vsl_binary_io.h>
+#include <vul/vul_file.h>
 
 #include <fenk_gaussian_pyramid_builder_2d.h>
 #include <fenk_image_pyramid.h>
@@ -22,7 +26,10 @@
 #include <trov_mr_shape_model_builder.h>
 #include <trov_shape_model.h>
 #include <trov_shape_model_builder.h>
+#include <trov_points_io_2d.h>
+#include <trov_shape_model_data.h>
 #include <trov_shape_model_instance.h>
+#include <trov_sm_data_wrapper_2d.h>
 
 #include "zelk_app_model_instance.h"
 #include "zelk_app_model_level_changer.h"
@@ -175,25 +182,181 @@ TEST(zelk_mr_app_model_builder, unusable_examples_leave_every_collector_together
   EXPECT_EQ(c.out.find("Adding 12 samples\n10 \nBuilding 2 model levels\n"), 0u) << c.out;
 }
 
-TEST(zelk_mr_app_model_builder, fewer_than_two_usable_examples_leave_the_model_as_it_was)
+TEST(zelk_mr_app_model_builder, no_usable_example_leaves_the_model_as_it_was)
 {
   zelk_test_register_builder_loaders();
   zelk_test_examples set = zelk_test_training_set(3);
   set.examples[0].image = fenk_image_2d_of<vxl_byte>();
   set.examples[1].image = fenk_image_2d_of<vxl_byte>();
+  set.examples[2].image = fenk_image_2d_of<vxl_byte>();
   zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200);
 
   zelk_mr_app_model model;
   model.set_name("before");
   const std::string before = record_of(model);
   captured c = capture([&] { EXPECT_FALSE(builder.build(model, set)); });
-  EXPECT_NE(c.err.find("zelk_mr_app_model_builder::build() 1 usable examples; at least 2 are needed; no model "
+  EXPECT_NE(c.err.find("zelk_mr_app_model_builder::build() 0 usable examples; at least 1 is needed; no model "
                        "built."),
             std::string::npos)
       << c.err;
   EXPECT_TRUE(record_of(model) == before);
   // The level builders do not keep the shape model of the model that was not kept.
   EXPECT_DEATH(builder.level_builders()[0].shapeModel(), "zelk_app_model_builder::shapeModel\\(\\) No model defined.");
+}
+
+TEST(zelk_mr_app_model_builder, one_usable_example_builds_a_model_the_tool_fits_to_it)
+{
+  zelk_test_register_builder_loaders();
+  for (const int n_levels : {1, 2})
+  {
+    SCOPED_TRACE(n_levels);
+    // One example, and one that cannot be used.
+    zelk_test_examples set = zelk_test_training_set(2);
+    set.examples[1].points = trov_points_2d();
+    zelk_mr_app_model_builder builder = zelk_test_mr_builder(n_levels, 200);
+    zelk_mr_app_model model;
+    captured c = capture([&] { EXPECT_TRUE(builder.build(model, set)); });
+    EXPECT_NE(c.err.find("e1.pts has no points"), std::string::npos) << c.err;
+    EXPECT_EQ(model.shape_model().shapeModel(0).n_params(), 0);
+    for (int L = 0; L < n_levels; ++L)
+    {
+      const zelk_app_model& level = model.level(L);
+      EXPECT_EQ(level.n_params(), 0);
+      EXPECT_EQ(level.texture_model().n_params(), 0);
+      // The residual variances of one example are all 1.0.
+      const vnl_vector<double>& v = level.texture_res_var();
+      ASSERT_EQ(v.size(), level.texture_model().region().n_pixels());
+      EXPECT_EQ(v.min_value(), 1.0);
+      EXPECT_EQ(v.max_value(), 1.0);
+    }
+
+    // Through a model file, as the tool reads it: accepted, and fitted to its example.
+    {
+      vsl_b_ofstream os("one.qmd");
+      vsl_b_write(os, model);
+    }
+    zelk_mr_app_model read;
+    vsl_b_ifstream is("one.qmd");
+    vsl_b_read(is, read);
+    ASSERT_TRUE(!!is);
+    std::string why;
+    EXPECT_TRUE(zelk_model_can_fit(read, why)) << why;
+    zelk_test_examples only;
+    only.examples.push_back(set.examples[0]);
+    vul_file::make_directory("out");
+    c = capture([&] { EXPECT_EQ(process_examples(only, only, read, "out/"), 0); });
+    EXPECT_EQ(c.err, "");
+    for (const char* ext : {".b_shape", ".b_tex", ".b_app"})
+    {
+      std::ifstream f(std::string("out/e0") + ext);
+      ASSERT_TRUE(f.good()) << ext;
+      std::string word;
+      while (f >> word)
+        EXPECT_TRUE(std::isfinite(std::strtod(word.c_str(), nullptr))) << ext << ": " << word;
+    }
+    // The fit places the mean shape on the example's points.
+    zelk_app_model_instance inst(read.level(0));
+    inst.fit(set.examples[0].image, set.examples[0].points);
+    EXPECT_LT((inst.points().vector() - set.examples[0].points.vector()).rms(), 1e-6);
+  }
+}
+
+TEST(zelk_mr_app_model_builder, an_example_whose_points_coincide_is_left_out_of_shapes_and_textures)
+{
+  zelk_test_register_builder_loaders();
+  const zelk_test_examples four = zelk_test_training_set(4);
+  zelk_test_examples three;
+  for (int j : {0, 1, 3})
+    three.examples.push_back(four.examples[std::size_t(j)]);
+  zelk_test_examples with_flat = four;
+  vnl_vector<double> flat(with_flat.examples[2].points.vector().size());
+  for (unsigned i = 0; i < flat.size(); ++i)
+    flat[i] = i < flat.size() / 2 ? 30.0 : 25.0;
+  with_flat.examples[2].points.set(flat);
+
+  for (const int n_levels : {1, 2})
+  {
+    SCOPED_TRACE(n_levels);
+    zelk_mr_app_model_builder builder = zelk_test_mr_builder(n_levels, 200);
+    zelk_mr_app_model of_three, of_four;
+    capture([&] { ASSERT_TRUE(builder.build(of_three, three)); });
+    captured c = capture([&] { ASSERT_TRUE(builder.build(of_four, with_flat)); });
+    EXPECT_NE(c.err.find("Example e2.pts has all its points at one place; left out."), std::string::npos) << c.err;
+    EXPECT_EQ(c.err.find("zelk_mr_app_model_builder::build() Example e2.pts"), std::string::npos) << c.err;
+    EXPECT_TRUE(record_of(of_four) == record_of(of_three));
+    for (zelk_app_model_builder& b : builder.level_builders())
+      EXPECT_EQ(n_recorded(b), 3u);
+  }
+}
+
+TEST(zelk_mr_app_model_builder, a_missing_image_stops_the_build_under_a_stopping_policy)
+{
+  zelk_test_register_builder_loaders();
+  const zelk_test_examples set = zelk_test_training_set(4);
+  vul_file::make_directory("pts");
+  vul_file::make_directory("img");
+  trov_points_io_2d writer;
+  std::vector<std::string> points_files, image_files;
+  for (std::size_t j = 0; j < set.examples.size(); ++j)
+  {
+    const std::string name = "e" + std::to_string(j);
+    ASSERT_TRUE(writer.savePoints(set.examples[j].points, "pts/" + name + ".pts"));
+    points_files.push_back(name + ".pts");
+    image_files.push_back(name + ".png");
+    if (j != 2)
+    {
+      ASSERT_TRUE(vil_save(set.examples[j].image.image(), ("img/" + name + ".png").c_str()));
+    }
+  }
+  trov_shape_model_data data;
+  data.set_points_dir("pts/");
+  data.set_image_dir("img/");
+  data.files(points_files, image_files);
+  const char* const stopped =
+      "zelk_mr_app_model_builder::build() The missing-file policy stopped the build at the missing training file "
+      "img/e2.png; no model built.\n";
+
+  const struct
+  {
+    const char* what;
+    int policy;
+    const char* policy_message;
+    bool builds;
+  } cases[] = {
+      {"stop", trov_sm_data_wrapper::stop_on_missing,
+       "trov_sm_data_wrapper::image :\nImage File img/e2.png does not exist.\n", false},
+      {"check all first", trov_sm_data_wrapper::check_all_first,
+       "trov_sm_data_wrapper::image() :\nImage file :\nimg/e2.png\ndoes not exist.\n", false},
+      {"skip", trov_sm_data_wrapper::skip_missing, "WARNING: img/e2.png doesn't exist\n", true},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const char* stop_env = std::getenv("TSF_STOP_ON_MISSING_FILE");
+    const char* wait_env = std::getenv("TSF_WAIT_ON_MISSING_FILE");
+    ASSERT_TRUE(stop_env == nullptr && wait_env == nullptr) << "the environment chooses the policy";
+    trov_sm_data_wrapper_2d examples;
+    examples.set(data, -1, c.policy);
+    zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200);
+    zelk_mr_app_model model;
+    model.set_name("before");
+    const std::string before = record_of(model);
+    captured out = capture([&] { EXPECT_EQ(builder.build(model, examples), c.builds); });
+    EXPECT_NE(out.err.find(c.policy_message), std::string::npos) << out.err;
+    if (c.builds)
+    {
+      EXPECT_NE(out.err.find("zelk_mr_app_model_builder::build() Example e2.pts left out: no image"),
+                std::string::npos)
+          << out.err;
+      EXPECT_EQ(n_recorded(builder.level_builders()[0]), 3u);
+      EXPECT_EQ(model.shape_model().shapeModel(0).model().n_samples(), 4);
+    }
+    else
+    {
+      EXPECT_NE(out.err.find(stopped), std::string::npos) << out.err;
+      EXPECT_TRUE(record_of(model) == before);
+    }
+  }
 }
 
 TEST(zelk_mr_app_model_builder, a_builder_that_cannot_build_says_so_before_reading_any_example)

@@ -211,3 +211,31 @@ INSTANTIATE_TEST_SUITE_P(built, orvane_reconstruction,
                            return std::to_string(i.param.n_levels) + "_levels_" + (i.param.colour ? "colour" : "grey") +
                                   (i.param.profiles ? "_profiles" : "");
                          });
+
+TEST(orvane_reconstruction, a_model_built_from_one_example_fits_it)
+{
+  register_loaders();
+  const std::string dir = scratch_dir("generated_one");
+  orvane_example_set_options options;
+  options.dir = dir;
+  options.n_examples = 1;
+  options.seed = 11;
+  ASSERT_TRUE(orvane_write_example_set(options));
+  zelk_mr_app_model model;
+  ASSERT_TRUE(model.read_from_file(dir + "/models/face.qmd"));
+  EXPECT_EQ(model.level(0).shapeModel().n_params(), 0);
+  EXPECT_EQ(model.level(0).texture_res_var().min_value(), 1.0);
+  EXPECT_EQ(model.level(0).texture_res_var().max_value(), 1.0);
+
+  std::filesystem::create_directories(dir + "/out");
+  const run_result r = run_orvane(dir, {"-i", "set.tsf", "-d", "out/"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // A model without modes: every parameter file exists and holds no value.
+  const std::string base = dir + "/out/" + orvane_example_points_name(0).substr(0, 8);
+  for (const char* ext : {".b_shape", ".b_tex", ".b_app"})
+  {
+    ASSERT_TRUE(std::filesystem::exists(base + ext)) << ext;
+    EXPECT_EQ(read_vector(base + ext).size(), 0u) << ext;
+  }
+}

@@ -1,5 +1,6 @@
 // Factor estimation: the least-squares fit, factors and residuals, the rank-deficient design, the
 // text dump, misuse and the binary record.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -141,6 +142,60 @@ TEST(trov_factor_est, equal_factors_give_the_smallest_fit_and_a_warning)
   testing::internal::CaptureStderr();
   e.build(data, vec({1, 2, 3}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(trov_factor_est, a_factor_without_effect_on_the_data_gives_0_with_a_warning)
+{
+  const char* warning = "WARNING: trov_factor_est::build() The factor has no effect on the data";
+  const struct
+  {
+    const char* what;
+    vnl_vector<double> x;
+    std::vector<double> factors;
+  } cases[] = {
+      {"three elements, factors 0..3", vec({5, -3, 7}), {0, 1, 2, 3}},
+      {"one element, two factors", vec({0.1}), {-1, 1}},
+      {"factors far from 0, close together", vec({1e4, 2e-3, -7}), {1000, 1001, 1002, 1003.5}},
+      {"large factors", vec({1.5, 2.5}), {1e6, 3e6, -2e6, 5e5, 7e6}},
+      {"large data", vec({3e12, -1e13, 4e11}), {0.1, 0.2, 0.3}},
+      {"all zero", vec({0, 0}), {1, 2, 3}},
+      {"twenty examples", vec({0.3, 0.7, -0.2, 1.1}),
+       {1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 225, 256, 289, 324, 361, 400}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    // Every example is the same vector: the data cannot tell the factor.
+    vnl_matrix<double> data(c.x.size(), unsigned(c.factors.size()));
+    for (unsigned j = 0; j < data.cols(); ++j)
+      data.set_column(j, c.x);
+    trov_factor_est e;
+    testing::internal::CaptureStderr();
+    e.build(data, vec(c.factors));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(warning), std::string::npos) << err;
+    expect_near(e.mean(), c.x, 1e-6 * (c.x.inf_norm() + 1));
+    vnl_vector<double> mean, loading;
+    e.get_params(mean, loading);
+    EXPECT_EQ(loading, vnl_vector<double>(c.x.size(), 0.0));
+    EXPECT_EQ(e.factor(c.x), 0.0);
+    EXPECT_EQ(e.factor(e.mean()), 0.0);
+    EXPECT_EQ(e.factor(c.x + 1.0), 0.0);
+    vnl_vector<double> r;
+    EXPECT_EQ(e.factor_and_residual(r, c.x), 0.0);
+    expect_near(r, c.x - e.mean(), 0.0);
+
+    // The same factors with a small but real effect are estimated.
+    vnl_matrix<double> moved = data;
+    const double step = 1e-6 * (c.x.inf_norm() + 1);
+    for (unsigned j = 0; j < moved.cols(); ++j)
+      moved(0, j) += step * c.factors[j];
+    trov_factor_est m;
+    testing::internal::CaptureStderr();
+    m.build(moved, vec(c.factors));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NEAR(m.factor(moved.get_column(1)), c.factors[1], 1e-6 * (std::abs(c.factors[1]) + 1));
+  }
 }
 
 TEST(trov_factor_est, set_then_get_params_returns_them)

@@ -21,12 +21,18 @@
 #include <trov_points_pyramid.h>
 #include <trov_same_points_pyramid_builder.h>
 #include <trov_shape_model_builder.h>
+#include <trov_shape_model_instance.h>
 #include <trov_smi_level_changer.h>
+#include <trov_points_io_2d.h>
+#include <trov_shape_model_data.h>
+#include <trov_sm_data_wrapper_2d.h>
+#include <vul/vul_file.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.h>
 #include <vxl_config.h>
 
 #include "shape_builder_test_util.h"
+#include "training_test_util.h"
 
 namespace
 {
@@ -240,7 +246,7 @@ TEST(trov_mr_shape_model_builder, where_builder_and_model_disagree_on_a_single_m
   EXPECT_EQ(sbt::record_of(single.shapeModel(0)), sbt::record_of(fine));
 }
 
-TEST(trov_mr_shape_model_builder, too_few_usable_examples_leave_the_model_as_it_was)
+TEST(trov_mr_shape_model_builder, no_usable_example_leaves_the_model_as_it_was)
 {
   const vector_list shapes = sbt::training_shapes(4);
   sbt::memory_examples good(shapes);
@@ -252,9 +258,9 @@ TEST(trov_mr_shape_model_builder, too_few_usable_examples_leave_the_model_as_it_
   ASSERT_TRUE(single.build(before, good));
   const std::string before_bytes = sbt::record_of(before);
 
-  sbt::memory_examples one;
-  one.add("one.pts", shapes[0]);
-  one.add("none.pts", vnl_vector<double>());
+  sbt::memory_examples unusable;
+  unusable.add("none.pts", vnl_vector<double>());
+  unusable.add("flat.pts", vnl_vector<double>(shapes[0].size(), 4.0));
   const sbt::memory_examples empty;
   const struct
   {
@@ -263,12 +269,12 @@ TEST(trov_mr_shape_model_builder, too_few_usable_examples_leave_the_model_as_it_
     const sbt::memory_examples* examples;
     const char* message;
   } cases[] = {
-      {"single, one usable", &single, &one, "trov_mr_shape_model_builder::build() No model built.\n"},
+      {"single, none usable", &single, &unusable, "trov_mr_shape_model_builder::build() No model built.\n"},
       {"single, no examples", &single, &empty, "trov_mr_shape_model_builder::build() No model built.\n"},
-      {"per level, one usable", &per_level, &one,
-       "trov_mr_shape_model_builder::build() 1 usable examples; at least 2 are needed. No model built.\n"},
+      {"per level, none usable", &per_level, &unusable,
+       "trov_mr_shape_model_builder::build() 0 usable examples; at least 1 is needed. No model built.\n"},
       {"per level, no examples", &per_level, &empty,
-       "trov_mr_shape_model_builder::build() 0 usable examples; at least 2 are needed. No model built.\n"},
+       "trov_mr_shape_model_builder::build() 0 usable examples; at least 1 is needed. No model built.\n"},
   };
   for (const auto& c : cases)
   {
@@ -281,6 +287,248 @@ TEST(trov_mr_shape_model_builder, too_few_usable_examples_leave_the_model_as_it_
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(sbt::record_of(model), before_bytes);
   }
+}
+
+namespace
+{
+//: What the three builders (the shape builder from the examples, the multi-resolution builder
+//  with one model, and with one model per level) printed on the error stream, and the record of
+//  each model ("" when its build failed).
+struct three_builds
+{
+  std::string err[3];
+  std::string records[3];
+  trov_shape_model single_level;
+  trov_mr_shape_model one_model, per_level;
+};
+
+three_builds build_three_ways(const sbt::memory_examples& examples)
+{
+  three_builds r;
+  trov_mr_shape_model_builder single;
+  single.set_with_n_levels(sbt::similarity_builder(), 2, byte_pyramid_builder(), false);
+  trov_mr_shape_model_builder per_level;
+  per_level.set(sbt::similarity_builder(), halving_pyramid_builder(), byte_pyramid_builder(), false);
+  sbt::memory_examples e = examples;
+  CaptureStderr();
+  if (sbt::similarity_builder().build_from_examples(r.single_level, e))
+    r.records[0] = sbt::record_of(r.single_level);
+  r.err[0] = GetCapturedStderr();
+  CaptureStderr();
+  if (single.build(r.one_model, e))
+    r.records[1] = sbt::record_of(r.one_model);
+  r.err[1] = GetCapturedStderr();
+  CaptureStderr();
+  if (per_level.build(r.per_level, e))
+    r.records[2] = sbt::record_of(r.per_level);
+  r.err[2] = GetCapturedStderr();
+  return r;
+}
+
+//: Who names the examples left out: with one model for all levels, the level builder does.
+const char* const builder_names[3] = {"trov_shape_model_builder::build_from_examples()",
+                                      "trov_shape_model_builder::build_from_examples()",
+                                      "trov_mr_shape_model_builder::build()"};
+} // namespace
+
+TEST(trov_mr_shape_model_builder, one_usable_example_gives_models_without_modes_about_its_normalised_shape)
+{
+  register_loaders();
+  const vector_list shapes = sbt::training_shapes(3);
+  sbt::memory_examples one;
+  one.add("none.pts", vnl_vector<double>());
+  one.add("only.pts", shapes[1]);
+  const three_builds b = build_three_ways(one);
+  for (int k = 0; k < 3; ++k)
+  {
+    SCOPED_TRACE(k);
+    ASSERT_NE(b.records[k], "") << b.err[k];
+    EXPECT_NE(b.err[k].find(std::string(builder_names[k]) + " Example none.pts has no points; left out."),
+              std::string::npos)
+        << b.err[k];
+  }
+  ASSERT_EQ(b.one_model.models().size(), 1u);
+  ASSERT_EQ(b.per_level.models().size(), 3u);
+  // Each model with the level of the example's points it was built from.
+  const std::pair<const trov_shape_model*, int> models[] = {{&b.single_level, 0},
+                                                            {&b.one_model.shapeModel(0), 0},
+                                                            {&b.per_level.shapeModel(0), 0},
+                                                            {&b.per_level.shapeModel(1), 1},
+                                                            {&b.per_level.shapeModel(2), 2}};
+  trov_points_2d points;
+  points.set(shapes[1]);
+  for (const auto& m : models)
+  {
+    SCOPED_TRACE("level " + std::to_string(m.second));
+    const trov_points_2d level = halving_pyramid_builder::level_points(points, m.second);
+    EXPECT_EQ(m.first->n_params(), 0);
+    trov_align_similar_2d normaliser;
+    normaliser.setNormal(level);
+    EXPECT_LT(sbt::max_diff(m.first->model().mean(), normaliser.normal().vector()), 1e-12);
+    // The default pose places the mean on the example.
+    trov_shape_model_instance inst(*m.first);
+    inst.reset();
+    EXPECT_LT(sbt::max_diff(inst.points().vector(), level.vector()), 1e-9);
+  }
+}
+
+TEST(trov_mr_shape_model_builder, an_example_whose_points_coincide_is_named_and_left_out)
+{
+  register_loaders();
+  const vector_list shapes = sbt::training_shapes(3);
+  const three_builds without = build_three_ways(sbt::memory_examples(shapes));
+  // Four shapes, of which one has every point at (120, 35); at each place in the list.
+  vnl_vector<double> flat(shapes[0].size());
+  for (unsigned i = 0; i < flat.size(); ++i)
+    flat[i] = i < flat.size() / 2 ? 120.0 : 35.0;
+  for (std::size_t at = 0; at <= 3; ++at)
+  {
+    SCOPED_TRACE(at);
+    sbt::memory_examples four;
+    for (std::size_t j = 0; j < 4; ++j)
+    {
+      if (j == at)
+        four.add("flat.pts", flat);
+      if (j < 3)
+        four.add("s" + std::to_string(j) + ".pts", shapes[j]);
+    }
+    const three_builds with = build_three_ways(four);
+    for (int k = 0; k < 3; ++k)
+    {
+      ASSERT_NE(with.records[k], "") << with.err[k];
+      EXPECT_EQ(with.records[k], without.records[k]) << "builder " << k;
+      EXPECT_NE(with.err[k].find(std::string(builder_names[k]) +
+                                 " Example flat.pts has all its points at one place; left out."),
+                std::string::npos)
+          << with.err[k];
+    }
+  }
+
+  // Points that differ in one coordinate only have a spread; a single point has none to lose.
+  const struct
+  {
+    vnl_vector<double> v;
+    bool coincide;
+  } cases[] = {{flat, true},
+               {vnl_vector<double>{1.0, 2.0, 1.0, 2.0}, false},
+               {vnl_vector<double>{1.0, 1.0 + 1e-12, 2.0, 2.0}, false},
+               {vnl_vector<double>{3.0, 4.0}, false},
+               {vnl_vector<double>(), false}};
+  for (const auto& c : cases)
+  {
+    trov_points_2d p;
+    p.set(c.v);
+    EXPECT_EQ(trov_points_coincide(p), c.coincide) << c.v;
+  }
+}
+
+TEST(trov_mr_shape_model_builder, a_missing_points_file_stops_the_build_under_a_stopping_policy)
+{
+  register_loaders();
+  const training_test::scoped_env stop_env("TSF_STOP_ON_MISSING_FILE", nullptr);
+  const training_test::scoped_env wait_env("TSF_WAIT_ON_MISSING_FILE", nullptr);
+  const vector_list shapes = sbt::training_shapes(3);
+  vul_file::make_directory("pts");
+  trov_points_io_2d writer;
+  for (int j = 0; j < 3; ++j)
+  {
+    trov_points_2d p;
+    p.set(shapes[std::size_t(j)]);
+    ASSERT_TRUE(writer.savePoints(p, "pts/s" + std::to_string(j) + ".pts"));
+  }
+  trov_shape_model_data data;
+  data.set_points_dir("pts/");
+  data.set_image_dir("pts/");
+  data.files({"s0.pts", "s1.pts", "gone.pts", "s2.pts"}, {"i.png", "i.png", "i.png", "i.png"});
+
+  trov_shape_model_data data_3 = data;
+  data_3.files({"s0.pts", "s1.pts", "s2.pts"}, {"i.png", "i.png", "i.png"});
+
+  trov_mr_shape_model_builder single;
+  single.set_with_n_levels(sbt::similarity_builder(), 2, byte_pyramid_builder(), false);
+  trov_mr_shape_model_builder per_level;
+  per_level.set(sbt::similarity_builder(), halving_pyramid_builder(), byte_pyramid_builder(), false);
+  // Builds of the three files there are, by each builder.
+  auto build = [&](int k, trov_marked_images& examples, trov_shape_model& m0, trov_mr_shape_model& m1,
+                   trov_mr_shape_model& m2, std::string& record) {
+    bool built = false;
+    if (k == 0)
+    {
+      built = sbt::similarity_builder().build_from_examples(m0, examples);
+      record = sbt::record_of(m0);
+    }
+    else if (k == 1)
+    {
+      built = single.build(m1, examples);
+      record = sbt::record_of(m1);
+    }
+    else
+    {
+      built = per_level.build(m2, examples);
+      record = sbt::record_of(m2);
+    }
+    return built;
+  };
+  trov_shape_model three_0;
+  trov_mr_shape_model three_1, three_2;
+  std::string expected[3];
+  for (int k = 0; k < 3; ++k)
+  {
+    trov_sm_data_wrapper_2d examples;
+    examples.set(data_3, -1, trov_sm_data_wrapper::stop_on_missing);
+    ASSERT_TRUE(build(k, examples, three_0, three_1, three_2, expected[k]));
+  }
+
+  const struct
+  {
+    const char* what;
+    int policy;
+    const char* policy_message;
+    bool builds;
+  } cases[] = {
+      {"stop", trov_sm_data_wrapper::stop_on_missing,
+       "trov_sm_data_wrapper::getCurrentPoints(): Points File pts/gone.pts does not exist.\n", false},
+      {"check all first", trov_sm_data_wrapper::check_all_first,
+       "trov_sm_data_wrapper::getCurrentPoints(): Points file: pts/gone.pts does not exist.\n", false},
+      {"skip", trov_sm_data_wrapper::skip_missing, "WARNING: pts/gone.pts doesn't exist\n", true},
+  };
+  for (const auto& c : cases)
+    for (int k = 0; k < 3; ++k)
+    {
+      SCOPED_TRACE(std::string(c.what) + ", builder " + std::to_string(k));
+      trov_sm_data_wrapper_2d examples;
+      examples.set(data, -1, c.policy);
+      // Models of an earlier build (of another set), which a stopped build leaves as they are.
+      const three_builds earlier = build_three_ways(sbt::memory_examples(sbt::training_shapes(5)));
+      trov_shape_model model_0 = earlier.single_level;
+      trov_mr_shape_model model_1 = earlier.one_model;
+      trov_mr_shape_model model_2 = earlier.per_level;
+      const std::string before = earlier.records[k];
+      CaptureStderr();
+      CaptureStdout();
+      std::string after;
+      const bool built = build(k, examples, model_0, model_1, model_2, after);
+      GetCapturedStdout();
+      const std::string err = GetCapturedStderr();
+      EXPECT_EQ(built, c.builds) << err;
+      EXPECT_NE(err.find(c.policy_message), std::string::npos) << err;
+      if (c.builds)
+      {
+        EXPECT_NE(err.find(std::string(builder_names[k]) + " Example gone.pts has no points; left out."),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(after == expected[k]) << "the model of the three files there are";
+      }
+      else
+      {
+        EXPECT_NE(err.find(std::string(builder_names[k]) +
+                           " The missing-file policy stopped the build at the missing training file "
+                           "pts/gone.pts. No model built.\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(after == before) << "the model is as it was";
+      }
+    }
 }
 
 namespace

@@ -262,6 +262,50 @@ TEST(trov_normals_from_parts_2d, records_by_hand)
   EXPECT_EQ(record_of(back), rec);
 }
 
+TEST(trov_normals_from_parts_2d, new_parts_after_built_tables_write_a_record_that_reads_back)
+{
+  // set(parts, n), then set_parts(other parts), then b_write: the tables are empty and the count
+  // of points in no part is still that of the tables built by set.
+  const trov_parts waiting = parts_of({part({0, 1, 2}, trov_part::open_boundary)});
+  const struct
+  {
+    const char* what;
+    trov_parts parts;
+    int n;
+    int no_part;
+  } cases[] = {
+      {"every point in a part", parts_of({part({0, 1, 2}, trov_part::closed_boundary)}), 3, 0},
+      {"one point in no part", parts_of({part({0, 1}, trov_part::open_boundary)}), 3, 1},
+      {"four points in no part", parts_of({part({1}, trov_part::set_of_points)}), 5, 4},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    normals n;
+    n.set(c.parts, c.n);
+    ASSERT_EQ(n.n_no_part(), c.no_part);
+    n.set_parts(waiting);
+    EXPECT_EQ(n.n_no_part(), c.no_part);
+    bytes expected;
+    expected.sint(2).ints({}).ints({}); // no previous neighbours, no next ones
+    types(expected, {}).sint(c.no_part);
+    const std::string rec = record_of(n);
+    EXPECT_EQ(rec, expected.b + record_of(waiting));
+
+    normals back;
+    ASSERT_TRUE(read_record_into(back, rec));
+    EXPECT_EQ(back.n_no_part(), c.no_part);
+    EXPECT_EQ(back.parts(), waiting);
+    EXPECT_EQ(record_of(back), rec);
+    // The waiting parts are built at the first compute_dirs.
+    std::vector<trov_point> d;
+    back.compute_dirs(d, points({{0, 0}, {1, 0}, {2, 0}}));
+    ASSERT_EQ(d.size(), 3u);
+    expect_dir(d[1], 0, 1);
+    EXPECT_EQ(back.n_no_part(), 0);
+  }
+}
+
 TEST(trov_normals_from_parts_2d, waiting_parts_survive_a_round_trip_through_the_loader)
 {
   vsl_add_to_binary_loader(normals());
@@ -294,6 +338,8 @@ TEST(trov_normals_from_parts_2d, damaged_records_leave_the_computer_as_it_was)
       {"search type 3", record({-1}, {-1}, {3}, 0), io + "Unknown search type\n"},
       {"search type -1", record({-1}, {-1}, {-1}, 0), io + "Unknown search type\n"},
       {"no-part count", record({-1, -1}, {-1, -1}, {0, 2}, 2),
+       io + "The number of points in no part does not match the search types\n"},
+      {"negative count, no tables", record({}, {}, {}, -1),
        io + "The number of points in no part does not match the search types\n"},
       {"truncated", record({-1, 0}, {1, -1}, {1, 1}, 0).substr(0, 9), ""},
   };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -343,6 +344,59 @@ TEST(trov_profile_sampler, the_base_write_profile_only_warns)
   s.write_profile(im, vnl_vector<double>(3, 9.0), trov_point(0, 0), trov_point(1, 0), 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: write_profile() not implemented in class read_only_sampler\n");
   EXPECT_EQ(im.image()(0, 0), 2.0f);
+}
+
+namespace
+{
+//: A sampler with the interface's operations and no image check of its own: one value per point,
+//  its x position.
+class positions_sampler : public trov_profile_sampler
+{
+ public:
+  void sample_profile(vnl_vector<double>& profile, const fenk_image&, const trov_point& start, const trov_point& step,
+                      int n) override
+  {
+    profile.set_size(unsigned(n));
+    for (int i = 0; i < n; ++i)
+      profile[unsigned(i)] = start.x + i * step.x;
+  }
+  unsigned n_values_per_point(const fenk_image&) const override { return 1; }
+  unsigned profile_width() const override { return 1; }
+  void set_width(int) override {}
+  int width() const override { return 1; }
+  std::string is_a() const override { return "positions_sampler"; }
+  trov_profile_sampler* clone() const override { return new positions_sampler(*this); }
+  void print_summary(std::ostream&) const override {}
+  void b_write(vsl_b_ostream&) const override {}
+  void b_read(vsl_b_istream&) override {}
+};
+static_assert(!std::is_abstract<positions_sampler>::value, "a sampler need not answer can_sample itself");
+} // namespace
+
+TEST(trov_profile_sampler, can_sample_is_true_unless_a_sampler_says_otherwise)
+{
+  const byte_image bytes(4, 4);
+  const float_image floats(4, 4);
+  const positions_sampler any;
+  const trov_profile_sampler_2d<vxl_byte> avg_b;
+  const trov_profile_sampler_2d<float> avg_f;
+  const trov_wide_profile_sampler_2d<vxl_byte> wide_b;
+  const trov_wide_profile_sampler_2d<float> wide_f;
+  const struct
+  {
+    const trov_profile_sampler* sampler;
+    bool bytes, floats;
+  } cases[] = {{&any, true, true}, {&avg_b, true, false}, {&avg_f, false, true}, {&wide_b, true, false},
+               {&wide_f, false, true}};
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(c.sampler->can_sample(bytes), c.bytes) << c.sampler->is_a();
+    EXPECT_EQ(c.sampler->can_sample(floats), c.floats) << c.sampler->is_a();
+  }
+  vnl_vector<double> profile;
+  positions_sampler s;
+  s.sample_profile(profile, floats, trov_point(1, 0), trov_point(0.5, 0), 3);
+  EXPECT_EQ(profile, vnl_vector<double>(std::vector<double>{1.0, 1.5, 2.0}.data(), 3));
 }
 
 TEST(trov_profile_sampler_2dDeathTest, misuse_aborts_naming_the_class)

@@ -322,16 +322,16 @@ TEST(trov_shape_model_builder, a_training_set_with_missing_and_damaged_points_fi
   EXPECT_EQ(model_bytes(model), model_bytes(expected));
 }
 
-TEST(trov_shape_model_builder, a_build_without_enough_shapes_says_so_and_leaves_the_model_as_it_was)
+TEST(trov_shape_model_builder, a_build_without_shapes_says_so_and_leaves_the_model_as_it_was)
 {
   const vector_list shapes = sbt::training_shapes(3);
   trov_shape_model before;
   ASSERT_TRUE(similarity_builder().build_from_vectors(before, shapes.data(), 3));
   const std::string before_bytes = model_bytes(before);
 
-  sbt::memory_examples one;
-  one.add("only.pts", shapes[0]);
-  one.add("empty.pts", vnl_vector<double>());
+  sbt::memory_examples unusable;
+  unusable.add("flat.pts", vnl_vector<double>(shapes[0].size(), 2.5));
+  unusable.add("empty.pts", vnl_vector<double>());
   sbt::memory_examples none;
   ozb_data_array_wrapper<vnl_vector<double>> no_data;
   trov_shape_model_builder with_variants = similarity_builder();
@@ -343,10 +343,11 @@ TEST(trov_shape_model_builder, a_build_without_enough_shapes_says_so_and_leaves_
     std::function<bool(trov_shape_model&)> build;
     const char* message;
   } cases[] = {
-      {"one usable example", [&](trov_shape_model& m) { return similarity_builder().build_from_examples(m, one); },
-       "trov_shape_model_builder::build_from_examples() 1 usable examples; at least 2 are needed. No model built.\n"},
+      {"no usable example",
+       [&](trov_shape_model& m) { return similarity_builder().build_from_examples(m, unusable); },
+       "trov_shape_model_builder::build_from_examples() 0 usable examples; at least 1 is needed. No model built.\n"},
       {"no examples", [&](trov_shape_model& m) { return similarity_builder().build_from_examples(m, none); },
-       "trov_shape_model_builder::build_from_examples() 0 usable examples; at least 2 are needed. No model built.\n"},
+       "trov_shape_model_builder::build_from_examples() 0 usable examples; at least 1 is needed. No model built.\n"},
       {"no vectors", [&](trov_shape_model& m) { return similarity_builder().build_from_vectors(m, nullptr, 0); },
        "trov_shape_model_builder::build() No shapes supplied; no model built.\n"},
       {"no vectors, with variants", [&](trov_shape_model& m) { return with_variants.build(m, no_data); },
