@@ -56,3 +56,30 @@ void* operator new(std::size_t n, std::align_val_t a)
 }
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+// The forms that return null instead of throwing go through the ones above, as the standard
+// library's own do (a sanitizer's runtime would otherwise allocate them with its own).
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+  try
+  {
+    return ::operator new(n);
+  }
+  catch (...)
+  {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+  try
+  {
+    return ::operator new(n, a);
+  }
+  catch (...)
+  {
+    return nullptr;
+  }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
