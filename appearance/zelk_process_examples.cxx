@@ -2,26 +2,40 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <sstream>
 #include <streambuf>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vil/vil_image_view.h>
 #include <vxl_config.h>
 
 #include <fenk_image_2d_of.h>
+#include <kesp_box_limits.h>
+#include <kesp_compressed_vector_model.h>
+#include <kesp_eigen_model.h>
+#include <kesp_ellipsoid_limits.h>
+#include <kesp_prob_limits.h>
 #include <kesp_vector_model.h>
+#include <vnl/vnl_matrix.h>
+#include <xulp_pdf_base.h>
 #include <trov_aligner.h>
 #include <trov_marked_images.h>
 #include <trov_points.h>
@@ -35,20 +49,106 @@
 #include "zelk_region_sampler.h"
 #include "zelk_region_to_sample.h"
 
+namespace
+{
+//: Writes text to a new file path (or replaces the regular file there): the file is not followed
+// when it is a symbolic link, and is refused when it is not a regular file. False when it cannot
+// be created or a write fails (a full disk, a file size limit); the file may then hold a part of
+// text.
+bool write_new_file(const std::string& path, const std::string& text)
+{
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (ok && left > 0)
+  {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR)
+      continue;
+    ok = n > 0;
+    if (ok)
+    {
+      p += n;
+      left -= std::size_t(n);
+    }
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+//: True when path names a regular file (not following a symbolic link).
+bool is_regular_file(const std::string& path)
+{
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+//: The name path is written under before it is renamed into place: path, "." and the number of
+// this process, and ".tmp".
+std::string temporary_name(const std::string& path)
+{
+  return path + '.' + std::to_string(::getpid()) + ".tmp";
+}
+} // namespace
+
+namespace
+{
+bool save_text(const std::string& path, const std::ostringstream& text)
+{
+  struct stat st;
+  const bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode))
+  {
+    // Not a file of ours to replace (a device such as /dev/full, a link, a directory): written in
+    // place, as it is, or refused.
+    std::ofstream ofs(path.c_str(), std::ios::out | std::ios::trunc);
+    if (!ofs)
+      return false;
+    ofs << text.str();
+    ofs.close();
+    return !ofs.fail();
+  }
+
+  // Written under a name of this process beside the file, then renamed into place: whatever stops
+  // the process, a file under the output's name is complete. The temporary name ends in ".tmp", so
+  // a temporary left by a process that was stopped is never taken for an output. The file of an
+  // earlier run is removed just before the rename: renaming over it would make ext4 (auto_da_alloc)
+  // start writing the new file to the disk first, which costs four times the whole write.
+  const std::string tmp = temporary_name(path);
+  if (write_new_file(tmp, text.str()))
+  {
+    if (exists)
+      ::unlink(path.c_str());
+    if (std::rename(tmp.c_str(), path.c_str()) == 0)
+      return true;
+  }
+  if (is_regular_file(tmp))
+    std::remove(tmp.c_str());
+  // The file of an earlier run is not left to pass for this example's parameters.
+  if (is_regular_file(path))
+    std::remove(path.c_str());
+  return false;
+}
+} // namespace
+
 bool save_vector(const std::string& path, const vnl_vector<double>& v)
 {
-  std::ofstream ofs(path.c_str(), std::ios::out | std::ios::trunc);
-  if (!ofs)
-    return false;
-  for (std::size_t i = 0; i < v.size(); ++i)
-    ofs << v[i] << '\n';
-  ofs.close();
-  if (!ofs.fail())
-    return true;
-  // A write that failed (a full disk, a file size limit) leaves no partial file behind. Only a
-  // regular file is removed: a path such as /dev/full names something that is not ours to delete.
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+  try
+  {
+    std::ostringstream text;
+    for (std::size_t i = 0; i < v.size(); ++i)
+      text << v[i] << '\n';
+    if (text)
+      return save_text(path, text);
+  }
+  catch (const std::bad_alloc&)
+  {
+  }
+  // The values could not all be put into text (no memory for them): nothing is written.
+  if (is_regular_file(path))
     std::remove(path.c_str());
   return false;
 }
@@ -67,6 +167,71 @@ std::string unusable_vector_model(const kesp_vector_model& m, const std::string&
 {
   const std::string why = m.use_problem();
   return why.empty() ? why : what + " (" + m.is_a() + ") " + why;
+}
+
+bool all_finite(const vnl_vector<double>& v)
+{
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (!std::isfinite(v[i]))
+      return false;
+  return true;
+}
+
+bool all_finite(const vnl_matrix<double>& m)
+{
+  const double* p = m.data_block();
+  const std::size_t n = std::size_t(m.rows()) * std::size_t(m.cols());
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isfinite(p[i]))
+      return false;
+  return true;
+}
+
+//: "limits that are not all finite" when a number of the parameter limiter l is not finite, or "".
+std::string non_finite_limits(const kesp_params_limiter& l)
+{
+  bool finite = true;
+  if (const auto* box = dynamic_cast<const kesp_box_limits*>(&l))
+    finite = all_finite(box->b_min()) && all_finite(box->b_max()) && std::isfinite(box->n_sds());
+  else if (const auto* prob = dynamic_cast<const kesp_prob_limits*>(&l))
+    finite = std::isfinite(prob->log_p_min()) && std::isfinite(prob->acceptance());
+  else if (const auto* ellipsoid = dynamic_cast<const kesp_ellipsoid_limits*>(&l))
+  {
+    finite = std::isfinite(ellipsoid->acceptance());
+    for (double t : ellipsoid->chi2_thresh())
+      finite = finite && std::isfinite(t);
+  }
+  return finite ? std::string() : std::string("limits that are not all finite");
+}
+
+//: Why the numbers of the linear model m (called what) are not all finite, or "": its mean, its
+// modes, its variances, those of its parameter density and its limits. A compressed model is
+// checked with the model of its compressed vectors.
+std::string non_finite_vector_model(const kesp_vector_model& m, const std::string& what)
+{
+  std::string numbers;
+  const auto* eigen = dynamic_cast<const kesp_eigen_model*>(&m);
+  if (!all_finite(m.mean()))
+    numbers = "a mean that is not finite";
+  else if (eigen && !all_finite(eigen->evecs()))
+    numbers = "modes that are not all finite";
+  else if (eigen && !all_finite(eigen->projected_mean()))
+    numbers = "a mean whose projection on the modes is not finite";
+  else if (!all_finite(m.total_var()) || !all_finite(m.res_var()) || !std::isfinite(m.total_variance()) ||
+           !std::isfinite(m.residual_variance()))
+    numbers = "variances that are not all finite";
+  else if (m.pdf() && !all_finite(m.pdf()->mean()))
+    numbers = "a parameter density whose mean is not finite";
+  else if (m.pdf() && !all_finite(m.pdf()->variance()))
+    numbers = "a parameter density whose variances are not all finite";
+  else if (m.params_limiter())
+    numbers = non_finite_limits(*m.params_limiter());
+  if (!numbers.empty())
+    return what + " (" + m.is_a() + ") has " + numbers;
+  const auto* compressed = dynamic_cast<const kesp_compressed_vector_model*>(&m);
+  if (compressed && compressed->top_model())
+    return non_finite_vector_model(*compressed->top_model(), "the top model of " + what);
+  return numbers;
 }
 
 //: Why the shape-style model m (of points of n_dims dimensions) cannot be used, or "".
@@ -145,6 +310,18 @@ bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why)
       if (!sizes.empty())
         why = name + ": " + sizes;
     }
+    // Numbers that are not finite would make every fitted parameter not a number.
+    if (why.empty())
+      why = non_finite_vector_model(level.shapeModel().model(), "the vector model of the shape model of " + name);
+    if (why.empty())
+      why = non_finite_vector_model(level.texture_model().shape_model().model(),
+                                    "the vector model of the texture model of " + name);
+    if (why.empty())
+      why = non_finite_vector_model(level.model(), "the combined model of " + name);
+    if (why.empty() && !all_finite(level.shape_weights()))
+      why = "the shape weights of " + name + " are not all finite";
+    if (why.empty() && !all_finite(level.texture_res_var()))
+      why = "the texture residual variances of " + name + " are not all finite";
   }
   return why.empty();
 }
@@ -174,9 +351,18 @@ struct model_shape
   unsigned n_planes;
 };
 
+//: True when the three parameter vectors of instance are all finite.
+bool params_finite(const zelk_app_model_instance& instance)
+{
+  return all_finite(instance.shape_instance().params()) && all_finite(instance.texture_instance().params()) &&
+         all_finite(instance.params());
+}
+
 //: The work of the current example up to its parameters: the line "<points file> : <base name>"
 // on std::cout, the instance reset, the points and then the image taken, the instance fitted.
-// False, after "Unable to process example ..." on std::cerr, when the example cannot be fitted.
+// False, after "Unable to process example ..." on std::cerr, when the example cannot be fitted:
+// its points or image cannot be used, its fit throws a sampling exception, memory for it cannot
+// be had (its image is named), or its parameters are not all finite.
 bool fit_example(trov_marked_images& examples, trov_marked_images& marked_images, zelk_app_model_instance& instance,
                  const model_shape& shape, std::string& base_name)
 {
@@ -184,21 +370,32 @@ bool fit_example(trov_marked_images& examples, trov_marked_images& marked_images
   base_name = zelk_example_base_name(points_name);
   std::cout << points_name << " : " << base_name << std::endl;
 
-  instance.reset();
-  const trov_points& points = marked_images.points();
-  const fenk_image_2d_of<vxl_byte>& image = marked_images.image();
-
-  std::string why = zelk_unusable_example(points, image, shape.n_points, shape.n_planes);
-  if (why.empty())
+  std::string why;
+  try
   {
-    try
+    instance.reset();
+    const trov_points& points = marked_images.points();
+    const fenk_image_2d_of<vxl_byte>& image = marked_images.image();
+
+    why = zelk_unusable_example(points, image, shape.n_points, shape.n_planes);
+    if (why.empty())
     {
-      instance.fit(image, points);
+      try
+      {
+        instance.fit(image, points);
+      }
+      catch (const trov_exception& e)
+      {
+        why = e.what();
+      }
     }
-    catch (const trov_exception& e)
-    {
-      why = e.what();
-    }
+    if (why.empty() && !params_finite(instance))
+      why = "its fitted parameters are not all finite";
+  }
+  catch (const std::bad_alloc&)
+  {
+    // An image too large to decode, or a fit that cannot have its memory: this example only.
+    why = "not enough memory for the example with image " + marked_images.image_file_name();
   }
   if (!why.empty())
   {
@@ -351,10 +548,19 @@ std::unique_ptr<trov_marked_images> worker_copy(const trov_marked_images& it)
   }
 }
 
+//: How many examples each worker may fit ahead of the example being written: enough that the
+// workers do not wait for the writing, few enough that what is held does not grow with the number
+// of examples.
+const int look_ahead_per_thread = 4;
+
+std::thread start_thread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+zelk_thread_starter thread_starter = start_thread;
+
 //: Fits examples 1 to n-1 on n_threads workers, each with copies of the iterators and of
 // instance, and writes the console text and the files of each in the order of the examples, as
-// the loop on one thread would. False when the iterators cannot be walked by several threads
-// (nothing done then). n_failed counts the examples that failed.
+// the loop on one thread would. False when the iterators cannot be walked by several threads, or
+// no worker thread could be started (nothing done then). n_failed counts the examples that failed.
 bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marked_images,
                          const zelk_app_model_instance& instance, const model_shape& shape,
                          const std::string& prefix, unsigned n_threads, int& n_failed)
@@ -367,30 +573,65 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
     std::unique_ptr<trov_marked_images> examples;
     zelk_app_model_instance instance;
   };
-  std::vector<std::unique_ptr<worker>> workers;
-  for (unsigned w = 0; w < n_threads; ++w)
-  {
+  //: A worker with copies of the iterators and of instance, or null when the iterators cannot be
+  // walked by several threads.
+  auto new_worker = [&]() -> std::unique_ptr<worker> {
     std::unique_ptr<worker> wk(new worker{worker_copy(marked_images), nullptr, instance});
     if (!wk->marked_images)
-      return false;
+      return nullptr;
     if (!same_iterator)
       wk->examples.reset(examples.clone());
-    workers.push_back(std::move(wk));
+    return wk;
+  };
+  // The system may refuse a thread, or the memory of its copies (a limit on processes or on
+  // memory): the examples are then fitted on the threads that started, or on this one when none
+  // did.
+  auto refused = [n_threads](std::size_t started, const char* why) {
+    if (started == 0)
+      std::cerr << "WARNING: no thread could be started (" << why << "); fitting on the main thread." << std::endl;
+    else
+      std::cerr << "WARNING: only " << started << " of " << n_threads << " threads could be started (" << why
+                << "); fitting on " << started << (started == 1 ? " thread." : " threads.") << std::endl;
+  };
+  // The first worker is made before anything starts; the others as their threads start.
+  std::vector<std::unique_ptr<worker>> workers;
+  try
+  {
+    workers.reserve(n_threads);
+    workers.push_back(new_worker());
   }
+  catch (const std::bad_alloc& e)
+  {
+    refused(0, e.what());
+    return false;
+  }
+  if (!workers.back())
+    return false;
 
-  std::vector<worker_result> results(static_cast<std::size_t>(n));
+  // Example k is fitted only once example k - window has been written, and its result is kept in
+  // slot k % window until it is written.
+  const int window = look_ahead_per_thread * static_cast<int>(n_threads);
+  std::vector<worker_result> results(static_cast<std::size_t>(window));
   std::mutex result_mutex;
   std::condition_variable result_ready;
+  std::condition_variable room;
+  int written = 1; // examples written (guarded by result_mutex)
   std::atomic<int> next(1);
-  std::atomic<bool> stop(false);
+  bool stop = false; // guarded by result_mutex
 
   std::mutex console_mutex;
   console_router out(std::cout, 0, console_mutex);
   console_router err(std::cerr, 1, console_mutex);
 
   auto work = [&](worker& wk) {
-    for (int k = next++; k < n && !stop; k = next++)
+    for (int k = next++; k < n; k = next++)
     {
+      {
+        std::unique_lock<std::mutex> lock(result_mutex);
+        room.wait(lock, [&] { return stop || k < written + window; });
+        if (stop)
+          return;
+      }
       worker_result r;
       thread_text = &r.text;
       try
@@ -400,9 +641,19 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
         r.fitted = fit_example(names, *wk.marked_images, wk.instance, shape, r.base_name);
         if (r.fitted)
         {
-          r.b_shape = wk.instance.shape_instance().params();
-          r.b_tex = wk.instance.texture_instance().params();
-          r.b_app = wk.instance.params();
+          try
+          {
+            r.b_shape = wk.instance.shape_instance().params();
+            r.b_tex = wk.instance.texture_instance().params();
+            r.b_app = wk.instance.params();
+          }
+          catch (const std::bad_alloc&)
+          {
+            r.fitted = false;
+            std::cerr << "Unable to process example " << names.points_file_name()
+                      << " : not enough memory for the example with image " << wk.marked_images->image_file_name()
+                      << std::endl;
+          }
         }
       }
       catch (...)
@@ -413,37 +664,66 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
       r.done = true;
       {
         std::lock_guard<std::mutex> lock(result_mutex);
-        results[static_cast<std::size_t>(k)] = std::move(r);
+        results[static_cast<std::size_t>(k % window)] = std::move(r);
       }
       result_ready.notify_all();
     }
   };
 
-  //: Joins the workers however the calling thread leaves (an error of an example is raised there).
+  //: Stops and joins the workers however the calling thread leaves (an error of an example is
+  // raised there).
   struct joiner
   {
     std::vector<std::thread>& threads;
-    std::atomic<bool>& stop;
+    std::mutex& mutex;
+    bool& stop;
+    std::condition_variable& room;
     ~joiner()
     {
-      stop = true;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+      }
+      room.notify_all();
       for (std::thread& t : threads)
         t.join();
     }
   };
   std::vector<std::thread> threads;
-  joiner join_all{threads, stop};
-  for (std::unique_ptr<worker>& wk : workers)
-    threads.emplace_back(work, std::ref(*wk));
+  threads.reserve(n_threads);
+  joiner join_all{threads, result_mutex, stop, room};
+  for (unsigned t = 0; t < n_threads; ++t)
+  {
+    try
+    {
+      if (t > 0)
+        workers.push_back(new_worker());
+      worker* w = workers[t].get();
+      threads.push_back(thread_starter([&work, w] { work(*w); }));
+    }
+    catch (const std::system_error& e)
+    {
+      refused(threads.size(), e.what());
+      break;
+    }
+    catch (const std::bad_alloc& e)
+    {
+      refused(threads.size(), e.what());
+      break;
+    }
+  }
+  if (threads.empty())
+    return false;
 
   for (int k = 1; k < n; ++k)
   {
     worker_result r;
     {
       std::unique_lock<std::mutex> lock(result_mutex);
-      worker_result& slot = results[static_cast<std::size_t>(k)];
+      worker_result& slot = results[static_cast<std::size_t>(k % window)];
       result_ready.wait(lock, [&] { return slot.done; });
       r = std::move(slot);
+      slot.done = false;
     }
     for (const auto& piece : r.text.pieces)
       (piece.first == 0 ? out : err).write_through(piece.second);
@@ -451,10 +731,17 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
       std::rethrow_exception(r.error);
     if (!r.fitted || !save_example(prefix, r.base_name, r.b_shape, r.b_tex, r.b_app))
       ++n_failed;
+    {
+      std::lock_guard<std::mutex> lock(result_mutex);
+      written = k + 1;
+    }
+    room.notify_all();
   }
   return true;
 }
 } // namespace
+
+void zelk_set_thread_starter(zelk_thread_starter starter) { thread_starter = starter ? starter : start_thread; }
 
 int process_examples(trov_marked_images& examples, trov_marked_images& marked_images,
                      const zelk_mr_app_model& model, const std::string& prefix, unsigned n_threads)

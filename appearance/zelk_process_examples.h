@@ -5,7 +5,9 @@
 // \brief The working loop of the orvane tool: fits an appearance model to every example of a
 // training set and writes the shape, texture and appearance parameters of each to text files.
 
+#include <functional>
 #include <string>
+#include <thread>
 
 #include <vnl/vnl_vector.h>
 #include <vxl_config.h>
@@ -18,9 +20,13 @@ class zelk_mr_app_model;
 
 //: Writes v to the file path (created or replaced), one element per line in index order, each in
 // the stream's default format (six significant digits) followed by a line end; nothing else, so an
-// empty vector gives an empty file. False when the file cannot be opened for writing (nothing is
-// written then) or when writing fails (a full disk): the partly written file is then removed, so
-// that a parameter file is either complete or absent.
+// empty vector gives an empty file. The values are written to "<path>.<process id>.tmp" beside it,
+// which is then renamed to path: a file under path is complete whatever stops the process, and a
+// temporary left by a process that was stopped keeps its ".tmp" name. A path that names something
+// other than a regular file (a device, a link) is written in place. False when the file cannot be
+// created or writing fails (a full disk, a file size limit, no memory): the temporary is then
+// removed, and so is a regular file that path named before, so that the parameter file is complete
+// or absent.
 bool save_vector(const std::string& path, const vnl_vector<double>& v);
 
 //: The base name of the output files of an example: its points-file name as listed, less its last
@@ -36,9 +42,12 @@ std::string zelk_example_base_name(const std::string& points_file_name);
 // the model's points (trov_aligner::points_problem); the sampler must be able to sample the byte
 // images of its planes that the examples give over its region (zelk_region_sampler::
 // sampling_problem) into texture vectors of at least one value, and the sizes of the parts must
-// agree (zelk_app_model::size_problem). Otherwise false, with the reason in why. A model file may
-// name no object ("VSL_NULL_PTR") for any of these parts, or parts that do not work together, and
-// still be read; fitting it would stop the program.
+// agree (zelk_app_model::size_problem). The numbers of the three linear models (means, modes,
+// variances, the means and variances of their parameter densities, their limits) and the level's
+// shape weights and texture residual variances must all be finite: a model that holds an infinity
+// or a NaN gives parameters that are not numbers. Otherwise false, with the reason in why. A model
+// file may name no object ("VSL_NULL_PTR") for any of these parts, or parts that do not work
+// together, and still be read; fitting it would stop the program.
 bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why);
 
 //: Why an example with points and image cannot be fitted by (or used to build) a model whose shapes
@@ -47,6 +56,12 @@ bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why);
 // image, the model samples <model_planes>-plane images".
 std::string zelk_unusable_example(const trov_points& points, const fenk_image_2d_of<vxl_byte>& image,
                                   int model_points, unsigned model_planes);
+
+//: Starts a thread that runs body, or throws std::system_error when the system refuses one.
+using zelk_thread_starter = std::thread (*)(std::function<void()> body);
+//: Replaces what process_examples starts its threads with (std::thread, which a null starter puts
+// back); tests use it to make the system refuse threads.
+void zelk_set_thread_starter(zelk_thread_starter starter);
 
 //: Fits one appearance model instance, bound to the lowest level of model, to every example and
 // writes its parameters to prefix + base name + ".b_shape" (shape parameters), ".b_tex" (texture
@@ -61,9 +76,11 @@ std::string zelk_unusable_example(const trov_points& points, const fenk_image_2d
 //
 // The loop goes past an example it cannot process and counts it: one without points, with
 // another number of points than the model's shapes, with an empty image (it could not be loaded)
-// or an image of another number of planes than the model samples, or one whose fit throws a
-// sampling exception (these print "Unable to process example <points file> : <reason>" on
-// std::cerr and write no files), and one whose files could not all be written. A training set
+// or an image of another number of planes than the model samples, one whose fit throws a sampling
+// exception, one for which memory cannot be had (std::bad_alloc while its points or image are
+// read or it is fitted: "not enough memory for the example with image <image file>"), or one whose
+// fitted parameters are not all finite (these print "Unable to process example <points file> :
+// <reason>" on std::cerr and write no files), and one whose files could not all be written. A training set
 // without examples processes nothing; a model that zelk_model_can_fit refuses processes none of
 // them ("process_examples: <reason>; no example is processed." on std::cerr).
 //
@@ -71,7 +88,11 @@ std::string zelk_unusable_example(const trov_points& points, const fenk_image_2d
 // with its own instance (a copy of the one that fitted the first example) and its own copies of the
 // iterators, sharing the model, which they only read. The console text of each example and its
 // files are still written in the order of the examples, exactly as on one thread: what a worker
-// writes to std::cout and std::cerr is held until the examples before it are written. The
+// writes to std::cout and std::cerr is held until the examples before it are written, and a
+// worker fits at most a few examples (4 per thread) ahead of the one being written, so that what
+// is held does not grow with the number of examples. Threads the system refuses to start
+// (zelk_set_thread_starter) leave the work to those that started, or to the calling thread when
+// none did, after one line "WARNING: ..." on std::cerr. The
 // iterators must then clone themselves (trov_marked_images::clone) and reach example k with
 // set_index(k); examples that is not marked_images is cloned but not moved, as the loop on one
 // thread does not move it. A trov_sm_data_wrapper whose missing-file policy waits for a missing

@@ -1,8 +1,11 @@
-// The cost of writing one parameter file: save_vector (a plain write that removes the file when the
-// write fails, so that a file is complete or absent) against the plain write it replaces, and
-// against writing a temporary file and renaming it into place (with and without flushing it to the
-// disk first). Each iteration writes a new file of 20 values in the working directory, as the tool
-// does for every example; the files are removed afterwards.
+// The cost of writing one parameter file: save_vector (written under a temporary name and renamed
+// into place, the old file removed just before) against a plain write, and against writing a
+// temporary file and renaming it over the old one (with and without flushing it to the disk
+// first). Each iteration writes a new file of 20 values in the working directory, as the tool does
+// for every example of a fresh output directory; the *_replacing runs write over the files of an
+// earlier iteration, as a second run into the same directory does (on ext4, replacing a file by
+// truncation or by renaming over it makes the file system start writing the new data out at once).
+// The files are removed afterwards.
 
 #include <cstdio>
 #include <fstream>
@@ -51,15 +54,19 @@ bool flush_to_disk(const std::string& path)
 }
 
 template <class Write>
-void run(benchmark::State& state, const char* stem, Write write)
+void run(benchmark::State& state, const char* stem, Write write, bool replacing = false)
 {
   const vnl_vector<double> v = values();
+  if (replacing)
+    for (int k = 0; k < n_names; ++k)
+      write(file_name(stem, k), v);
   int i = 0;
   for (auto _ : state)
   {
     state.PauseTiming();
     const std::string path = file_name(stem, i++);
-    std::remove(path.c_str()); // every file is new, as for a fresh output directory
+    if (!replacing)
+      std::remove(path.c_str()); // every file is new, as for a fresh output directory
     state.ResumeTiming();
     if (!write(path, v))
       state.SkipWithError("write failed");
@@ -72,12 +79,21 @@ void BM_plain_write(benchmark::State& state) { run(state, "bench_plain_", plain_
 
 void BM_save_vector(benchmark::State& state) { run(state, "bench_save_", save_vector); }
 
-void BM_write_then_rename(benchmark::State& state)
+bool write_then_rename(const std::string& path, const vnl_vector<double>& v)
 {
-  run(state, "bench_rename_", [](const std::string& path, const vnl_vector<double>& v) {
-    const std::string tmp = path + ".tmp";
-    return plain_write(tmp, v) && std::rename(tmp.c_str(), path.c_str()) == 0;
-  });
+  const std::string tmp = path + ".tmp";
+  return plain_write(tmp, v) && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+void BM_write_then_rename(benchmark::State& state) { run(state, "bench_rename_", write_then_rename); }
+
+void BM_plain_write_replacing(benchmark::State& state) { run(state, "bench_plain_", plain_write, true); }
+
+void BM_save_vector_replacing(benchmark::State& state) { run(state, "bench_save_", save_vector, true); }
+
+void BM_write_then_rename_replacing(benchmark::State& state)
+{
+  run(state, "bench_rename_", write_then_rename, true);
 }
 
 void BM_write_flush_then_rename(benchmark::State& state)
@@ -93,5 +109,8 @@ BENCHMARK(BM_plain_write)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_save_vector)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_write_then_rename)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_write_flush_then_rename)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_plain_write_replacing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_save_vector_replacing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_write_then_rename_replacing)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "orvane_count_allocations.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -7,6 +9,13 @@ namespace
 {
 bool counting = false;
 long n_allocs = 0;
+std::atomic<std::size_t> failing_size(0);
+
+bool refused(std::size_t n)
+{
+  const std::size_t limit = failing_size.load(std::memory_order_relaxed);
+  return limit != 0 && n >= limit;
+}
 } // namespace
 
 void orvane_alloc::count(bool on)
@@ -18,10 +27,14 @@ void orvane_alloc::count(bool on)
 
 long orvane_alloc::counted() { return n_allocs; }
 
+void orvane_alloc::fail_from(std::size_t bytes) { failing_size = bytes; }
+
 void* operator new(std::size_t n)
 {
   if (counting)
     ++n_allocs;
+  if (refused(n))
+    throw std::bad_alloc();
   void* p = std::malloc(n ? n : 1);
   if (p == nullptr)
     throw std::bad_alloc();
@@ -29,3 +42,44 @@ void* operator new(std::size_t n)
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+// Aligned allocations are not counted (the loops counted make none), but are refused as above.
+void* operator new(std::size_t n, std::align_val_t a)
+{
+  if (refused(n))
+    throw std::bad_alloc();
+  const std::size_t align = std::max(static_cast<std::size_t>(a), sizeof(void*));
+  void* p = nullptr;
+  if (::posix_memalign(&p, align, n ? n : 1) != 0)
+    throw std::bad_alloc();
+  return p;
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+// The forms that return null instead of throwing go through the ones above, as the standard
+// library's own do (a sanitizer's runtime would otherwise allocate them with its own).
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+  try
+  {
+    return ::operator new(n);
+  }
+  catch (...)
+  {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+  try
+  {
+    return ::operator new(n, a);
+  }
+  catch (...)
+  {
+    return nullptr;
+  }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }

@@ -2,7 +2,9 @@
 #define orvane_count_allocations_h_
 // Counting the allocations of a piece of code, for the tests that check that a loop allocates
 // nothing. A test program that includes this header links cmake/orvane_count_allocations.cxx,
-// which replaces the global operator new and delete.
+// which replaces the global operator new and delete (and can make large allocations fail).
+
+#include <cstddef>
 
 namespace orvane_alloc
 {
@@ -10,6 +12,9 @@ namespace orvane_alloc
 void count(bool on);
 //: Allocations made through operator new since counting last started.
 long counted();
+//: From now on, every allocation of at least bytes bytes (through operator new, aligned or not)
+//  fails with std::bad_alloc, as when the system has no memory left for it; 0 lets all through.
+void fail_from(std::size_t bytes);
 } // namespace orvane_alloc
 
 //: Allocations made through operator new while f runs.

@@ -4,19 +4,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <streambuf>
 #include <set>
+#include <vector>
 #include <unistd.h>
 
 #include <fenk_image_2d_of.h>
 #include <kesp_vector_model.h>
 #include <orvane_tool.h>
-#include <trov_exception.h>
+#include <trov_marked_images.h>
 #include <trov_points_2d.h>
 #include <trov_shape_model.h>
 #include <vsl/vsl_binary_io.h>
 #include <vxl_config.h>
 #include <zelk_app_model.h>
-#include <zelk_app_model_instance.h>
 #include <zelk_mr_app_model.h>
 #include <zelk_process_examples.h>
 #include <zelk_region_sampler.h>
@@ -165,10 +167,66 @@ trov_points_2d example_points(const trov_shape_model& shape_model, int n)
   return points;
 }
 
-//: Fits the lowest level of model (which zelk_model_can_fit accepts) to one small example, as the
-//  orvane program fits every example: an image of the planes the model samples, with a smooth
-//  pattern, and the model's mean shape placed on it. The sampling exceptions the fit throws for
-//  an example it cannot sample are caught, as the program catches them.
+//: One example held in memory, as the training-set iterator gives it to the tool's loop.
+class one_example : public trov_marked_images
+{
+ public:
+  one_example(const trov_points_2d& points, const fenk_image_2d_of<vxl_byte>& image) : points_(points), image_(image) {}
+  int size() const override { return 1; }
+  const fenk_image_2d_of<vxl_byte>& image() override { return image_; }
+  const trov_points& points() override { return points_; }
+  const std::vector<bool>& point_flags() override { return flags_; }
+  bool points_present() override { return true; }
+  void reset() override {}
+  bool next() override { return false; }
+  int index() const override { return 0; }
+  void set_index(int) override {}
+  std::string image_file_name() const override { return "example.png"; }
+  std::string points_file_name() const override { return "example.pts"; }
+  std::string is_a() const override { return "one_example"; }
+  trov_marked_images* clone() const override { return new one_example(*this); }
+  void print_summary(std::ostream&) const override {}
+
+ private:
+  trov_points_2d points_;
+  fenk_image_2d_of<vxl_byte> image_;
+  std::vector<bool> flags_;
+};
+
+//: Throws away what is written to it.
+class null_buf : public std::streambuf
+{
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+//: Aborts, naming the file, when a parameter file holds a value that is not a finite number (the
+//  tool must never write one); removes the file.
+void check_parameter_file(const std::string& path)
+{
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f)
+    return;
+  char line[256];
+  while (std::fgets(line, sizeof line, f))
+  {
+    char* end = nullptr;
+    const double x = std::strtod(line, &end);
+    if (end == line || !std::isfinite(x))
+    {
+      std::fprintf(stderr, "The tool wrote a value that is not a finite number to %s: %s\n", path.c_str(), line);
+      std::abort();
+    }
+  }
+  std::fclose(f);
+  std::remove(path.c_str());
+}
+
+//: Fits the lowest level of model (which zelk_model_can_fit accepts) to one small example through
+//  the tool's loop (process_examples), as the orvane program fits every example: an image of the
+//  planes the model samples, with a smooth pattern, and the model's mean shape placed on it. The
+//  parameter files it writes must hold finite numbers only.
 void fit_model(const zelk_mr_app_model& model)
 {
   const zelk_app_model& level = model.level(model.min_level());
@@ -181,20 +239,26 @@ void fit_model(const zelk_mr_app_model& model)
       for (unsigned i = 0; i < image_ni; ++i)
         image.image()(i, j, p) = vxl_byte((i * 7 + j * 13 + p * 50 + (i * j) / 5) % 256);
   const int n_points = level.shapeModel().n_points();
-  const trov_points_2d points = example_points(level.shapeModel(), n_points);
-  if (!zelk_unusable_example(points, image, n_points, planes).empty())
-    return;
+  one_example example(example_points(level.shapeModel(), n_points), image);
 
-  zelk_app_model_instance instance;
-  instance.set_model(level);
-  instance.reset();
-  try
+  static const std::string prefix = scratch_file("_");
   {
-    instance.fit(image, points);
+    // The loop's console lines would only slow the fuzzing.
+    struct quiet
+    {
+      null_buf discard;
+      std::streambuf* out = std::cout.rdbuf(&discard);
+      std::streambuf* err = std::cerr.rdbuf(&discard);
+      ~quiet()
+      {
+        std::cout.rdbuf(out);
+        std::cerr.rdbuf(err);
+      }
+    } q;
+    process_examples(example, example, model, prefix, 1);
   }
-  catch (const trov_exception&)
-  {
-  }
+  for (const char* suffix : {".b_shape", ".b_tex", ".b_app"})
+    check_parameter_file(prefix + "example" + suffix);
 }
 } // namespace
 

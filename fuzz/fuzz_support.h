@@ -45,7 +45,9 @@ void register_loaders_once();
 //: Reads a multi-resolution appearance model from the stream as the orvane program does, and, when
 //  the stream is still good, checks that the model can be fitted (zelk_model_can_fit); a model it
 //  accepts is fitted to one small example in memory (a 64 x 48 image of the planes the model
-//  samples, the model's mean shape placed on it), unless its sizes would make the fit take long.
+//  samples, the model's mean shape placed on it) through the tool's loop (process_examples),
+//  unless its sizes would make the fit take long. A parameter file the loop writes that holds a
+//  value that is not a finite number aborts the process.
 void read_model(vsl_b_istream& is);
 } // namespace orvane_fuzz
 

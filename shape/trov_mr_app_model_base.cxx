@@ -7,6 +7,7 @@
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_binary_loader.hxx>
 #include <vsl/vsl_indent.h>
+#include <vul/vul_file.h>
 
 #include <fenk_image_pyramid_builder.h>
 
@@ -163,6 +164,9 @@ void trov_mr_app_model_base::b_read(vsl_b_istream& bfs)
 
 bool trov_mr_app_model_base::read_from_file(const std::string& path)
 {
+  // Only a regular file is opened: a FIFO would keep the reader waiting and a device never ends.
+  if (!vul_file::is_regular_file(path))
+    return false;
   vsl_b_ifstream bfs(path);
   if (!bfs)
     return false;

@@ -74,8 +74,9 @@ class trov_mr_app_model_base
   //: max_level() - min_level() + 1.
   int n_levels() const { return max_level() - min_level() + 1; }
 
-  //: Reads the model (b_read) from a binary file. False when the file cannot be opened as a
-  //  binary stream or the read leaves the stream failed.
+  //: Reads the model (b_read) from a binary file. False when path is not a regular file (a FIFO,
+  //  a device, a directory), the file cannot be opened as a binary stream or the read leaves the
+  //  stream failed.
   bool read_from_file(const std::string& path);
   //: Writes the model (b_write) to a binary file. False when the file cannot be opened or the
   //  write fails.

@@ -1,5 +1,6 @@
 #include "orvane_tool.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -60,6 +61,10 @@ int orvane_main(int argc, char** argv)
   vul_arg<std::string> out_dir("-d", "Base directory for data to be output.", "");
   vul_arg_parse(argc, argv);
 
+  // A file size limit makes a write that passes it fail (the file is then reported and removed)
+  // instead of ending the process with its signal, which would leave a file cut short.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   register_loaders();
 
   if (tsf_path().empty() || out_dir().empty())
@@ -77,6 +82,13 @@ int orvane_main(int argc, char** argv)
   }
 
   const std::string model_path = data.model_dir() + data.model_name() + ".qmd";
+  // Only a regular file is opened: opening a FIFO would wait for a writer that may never come, and
+  // a device may never end.
+  if (vul_file::exists(model_path) && !vul_file::is_directory(model_path) && !vul_file::is_regular_file(model_path))
+  {
+    std::cerr << "Model file " << model_path << " is not a regular file. Stopping." << std::endl;
+    return 1;
+  }
   vsl_b_ifstream bfs(model_path);
   if (!bfs)
   {

@@ -27,12 +27,16 @@ unsigned orvane_thread_count();
 // every example was processed, 1 when the description or the model cannot be read, some example
 // could not be processed or a missing-file policy stopped the run (after its message; the files
 // written until then stay). Either option empty prints the usage and the option list and exits with
-// status -1. A model file that cannot be opened prints "Unable to open <path> for input. Stopping.";
+// status -1. A model path that names something other than a regular file or a directory (a FIFO,
+// a device) prints "Model file <path> is not a regular file. Stopping." without opening it. A
+// model file that cannot be opened prints "Unable to open <path> for input. Stopping.";
 // one that opens but is empty, or does not begin as a binary stream, says so ("Model file <path> is
 // empty. Stopping." or "... is not a model file. Stopping."). A model file that cannot be read
 // whole prints "Failed to read model from <path>"; one whose lowest level lacks a part the fit needs
 // or holds parts that cannot work together (zelk_model_can_fit) prints "Failed to read model from
-// <path> : <reason>."; both give 1 before any example is processed.
+// <path> : <reason>." (such as numbers that are not finite); both give 1 before any example is
+// processed. SIGXFSZ is ignored, so that a file size limit makes a parameter file's write fail
+// and the example be reported, instead of ending the process.
 int orvane_main(int argc, char** argv);
 
 #endif // orvane_tool_h_

@@ -269,7 +269,15 @@ void trov_sm_data_wrapper::getCurrentPoints()
 
   // A points file that exists but cannot be read is damaged input, not a choice of the caller: the
   // example is reported and has no usable points, whatever the policy, and the run goes on.
-  if (!pointsIO().loadPoints(path)) {
+  bool loaded = false;
+  try {
+    loaded = pointsIO().loadPoints(path);
+  } catch (...) {
+    // Reading failed part-way (its memory could not be had): nothing counts as loaded.
+    loaded_points_index_ = -1;
+    throw;
+  }
+  if (!loaded) {
     std::cerr << "ERROR: trov_sm_data_wrapper::getCurrentPoints(): "
               << "Unable to load points file." << std::endl;
     points_unreadable_ = true;
@@ -350,8 +358,14 @@ const fenk_image_2d_of<vxl_byte>& trov_sm_data_wrapper::image()
         throw missing_file(path);
       }
     }
-    if (!imageIO().loadTheImage(path, data.image_format()))
-      std::cerr << "ERROR: Unable to load image file " << std::endl;
+    try {
+      if (!imageIO().loadTheImage(path, data.image_format()))
+        std::cerr << "ERROR: Unable to load image file " << std::endl;
+    } catch (...) {
+      // Decoding failed part-way (its memory could not be had): nothing counts as loaded.
+      loaded_image_index_ = -1;
+      throw;
+    }
   }
   if (image_missing_)
     return imageIO().missing_image();

@@ -2,14 +2,18 @@
 // that stops the program (or worse) while an example is fitted, so the model is refused with the
 // reason instead. The model spoiled is built from the builder fixture's examples.
 #include <functional>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include <kesp_box_limits.h>
 #include <kesp_compressed_vector_model.h>
+#include <kesp_eigen_model.h>
 #include <trov_align_subset.h>
 #include <trov_profile_sampler_2d.h>
 #include <trov_shape_model.h>
+#include <xulp_axis_gaussian.h>
 
 #include "zelk_app_model.h"
 #include "zelk_builder_fixture.h"
@@ -171,6 +175,97 @@ TEST(zelk_model_can_fit, refuses_a_model_whose_parts_disagree_in_size_or_cannot_
        }},
   };
   std::string why;
+  for (const auto& c : cases)
+  {
+    zelk_mr_app_model m = built_model();
+    c.spoil(m);
+    EXPECT_FALSE(zelk_model_can_fit(m, why)) << c.why;
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+namespace
+{
+//: The eigen model of m's combined model, of its shape model or of its texture model.
+kesp_eigen_model& eigen(kesp_vector_model& m) { return dynamic_cast<kesp_eigen_model&>(m); }
+kesp_eigen_model& combined_of(zelk_mr_app_model& m) { return eigen(m.level(0).model()); }
+kesp_eigen_model& shape_of(zelk_mr_app_model& m) { return eigen(m.shape_model().shapeModel(0).model()); }
+kesp_eigen_model& texture_of(zelk_mr_app_model& m) { return eigen(m.level(0).texture_model().shape_model().model()); }
+
+//: v with its element i replaced by x.
+vnl_vector<double> with(vnl_vector<double> v, std::size_t i, double x)
+{
+  v[i] = x;
+  return v;
+}
+} // namespace
+
+TEST(zelk_model_can_fit, refuses_a_model_with_a_number_that_is_not_finite)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string shape = "the vector model of the shape model of level 0 (kesp_eigen_model) has ";
+  const std::string texture = "the vector model of the texture model of level 0 (kesp_eigen_model) has ";
+  const std::string combined = "the combined model of level 0 (kesp_eigen_model) has ";
+  const struct
+  {
+    std::string why;
+    std::function<void(zelk_mr_app_model&)> spoil;
+  } cases[] = {
+      {shape + "a mean that is not finite",
+       [=](zelk_mr_app_model& m) {
+         kesp_eigen_model& e = shape_of(m);
+         const vnl_matrix<double> P = e.evecs();
+         e.set(P, with(e.mean(), 3, inf), vnl_vector<double>(e.total_var()), vnl_vector<double>(e.res_var()));
+       }},
+      {texture + "modes that are not all finite",
+       [=](zelk_mr_app_model& m) {
+         kesp_eigen_model& e = texture_of(m);
+         vnl_matrix<double> P = e.evecs();
+         P(P.rows() - 1, 0) = nan;
+         e.setEVecs(P);
+       }},
+      {combined + "variances that are not all finite",
+       [=](zelk_mr_app_model& m) {
+         kesp_eigen_model& e = combined_of(m);
+         const vnl_matrix<double> P = e.evecs();
+         const vnl_vector<double> mean = e.mean(), total = e.total_var();
+         e.set(P, mean, total.empty() ? vnl_vector<double>(mean.size(), 1.0) : total,
+               vnl_vector<double>(mean.size(), -nan));
+       }},
+      {combined + "a parameter density whose mean is not finite",
+       [=](zelk_mr_app_model& m) {
+         kesp_eigen_model& e = combined_of(m);
+         xulp_axis_gaussian g;
+         g.set(with(e.pdf()->mean(), 0, -inf), e.pdf()->variance());
+         e.set_pdf(g);
+       }},
+      {shape + "a parameter density whose variances are not all finite",
+       [=](zelk_mr_app_model& m) {
+         kesp_eigen_model& e = shape_of(m);
+         xulp_axis_gaussian g;
+         g.set(e.pdf()->mean(), with(e.pdf()->variance(), 1, inf));
+         e.set_pdf(g);
+       }},
+      {texture + "limits that are not all finite",
+       [=](zelk_mr_app_model& m) {
+         kesp_box_limits box;
+         box.set_n_sds(inf);
+         texture_of(m).set_params_limiter(box);
+       }},
+      {"the shape weights of level 0 are not all finite",
+       [=](zelk_mr_app_model& m) {
+         zelk_app_model& L = m.level(0);
+         L.set(L.shapeModel(), L.model(), with(L.shape_weights(), 0, inf));
+       }},
+      {"the texture residual variances of level 0 are not all finite",
+       [=](zelk_mr_app_model& m) {
+         zelk_app_model& L = m.level(0);
+         L.set_texture_res_var(with(L.texture_res_var(), 2, nan));
+       }},
+  };
+  std::string why;
+  EXPECT_TRUE(zelk_model_can_fit(built_model(), why)) << why;
   for (const auto& c : cases)
   {
     zelk_mr_app_model m = built_model();

@@ -1,9 +1,12 @@
 // Tests of the parameter files written by the tool's loop and of the base-name rule.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,7 +37,62 @@ bool file_exists(const std::string& path)
 {
   return std::ifstream(path.c_str()).good();
 }
+
+//: The names of the entries of dir that begin with start, sorted.
+std::vector<std::string> files_named(const std::string& dir, const std::string& start)
+{
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+  {
+    const std::string name = e.path().filename().string();
+    if (name.compare(0, start.size(), start) == 0)
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 } // namespace
+
+TEST(save_vector, the_file_appears_whole_under_its_name_and_nothing_else_is_left)
+{
+  const std::string dir = tmp_path("whole");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/a.b_app";
+  // A temporary that a stopped process of the same number left is replaced, and is no output.
+  const std::string stale = path + "." + std::to_string(::getpid()) + ".tmp";
+  {
+    std::ofstream ofs(stale.c_str());
+    ofs << "9\n9\n9\n";
+  }
+  ASSERT_TRUE(save_vector(path, vnl_vector<double>(2, 0.5)));
+  EXPECT_EQ(read_file(path), "0.5\n0.5\n");
+  EXPECT_EQ(files_named(dir, ""), std::vector<std::string>{"a.b_app"});
+  // A file being replaced keeps its old contents until the new ones are complete: the old file
+  // is replaced by another one, so a reader that opened it still reads the old values.
+  std::ifstream old_reader(path.c_str());
+  ASSERT_TRUE(save_vector(path, vnl_vector<double>(1, 2.0)));
+  std::stringstream old_text;
+  old_text << old_reader.rdbuf();
+  EXPECT_EQ(old_text.str(), "0.5\n0.5\n");
+  EXPECT_EQ(read_file(path), "2\n");
+  EXPECT_EQ(files_named(dir, ""), std::vector<std::string>{"a.b_app"});
+
+  // A link to a regular file is written through, as before: the link stays a link.
+  const std::string target = dir + "/target";
+  const std::string link = dir + "/link.b_app";
+  {
+    std::ofstream ofs(target.c_str());
+    ofs << "old\n";
+  }
+  ASSERT_EQ(::symlink(std::filesystem::absolute(target).c_str(), link.c_str()), 0);
+  ASSERT_TRUE(save_vector(link, vnl_vector<double>(1, 3.0)));
+  EXPECT_EQ(read_file(target), "3\n");
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::filesystem::remove_all(dir);
+}
 
 TEST(save_vector, one_value_per_line_in_the_default_format)
 {
@@ -110,6 +168,9 @@ TEST(save_vector, a_write_that_fails_leaves_no_partial_file)
   EXPECT_FALSE(replaced_saved);
   EXPECT_FALSE(file_exists(fresh));
   EXPECT_FALSE(file_exists(replaced));
+  // Nor is the temporary the values were written under left behind.
+  EXPECT_EQ(files_named(ORVANE_TEST_TMP_DIR, "full.b_shape"), std::vector<std::string>{});
+  EXPECT_EQ(files_named(ORVANE_TEST_TMP_DIR, "replaced_full.b_shape"), std::vector<std::string>{});
 
   // A write to something that is not a regular file fails the same way, and the path is left alone.
   const std::string link = tmp_path("full_link.b_shape");

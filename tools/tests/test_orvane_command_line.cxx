@@ -4,16 +4,23 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
+#include <utility>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <kesp_eigen_model.h>
+#include <trov_shape_model.h>
 #include <trov_shape_model_data.h>
 #include <trov_profile_sampler_2d.h>
 #include <zelk_app_model.h>
@@ -735,19 +742,32 @@ TEST(orvane_command_line, points_and_images_that_are_not_regular_files_fail_thei
     expect_reference_files(set, k);
 }
 
-TEST(orvane_command_line, the_model_is_read_through_a_pipe)
+TEST(orvane_command_line, a_model_path_that_is_not_a_regular_file_is_refused_without_waiting)
 {
-  const std::string set = fresh_set("model_pipe");
-  std::filesystem::rename(set + "/models/face.qmd", set + "/face_copy.qmd");
+  // A FIFO no one writes to would keep the program waiting to open it; a device would never end.
+  const std::string set = fresh_set("model_fifo");
+  std::filesystem::remove(set + "/models/face.qmd");
   ASSERT_EQ(::mkfifo((set + "/models/face.qmd").c_str(), 0644), 0);
-  // A writer that feeds the model into the pipe while the program reads it.
-  const std::string feed = "cd " + quote(set) + " && (cat face_copy.qmd > models/face.qmd &) && " + quote(ORVANE_PROGRAM) +
-                           " -i set.tsf -d out/ > /dev/null 2> .stderr";
-  const int rc = std::system(feed.c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), 0) << read_file(set + "/.stderr");
-  for (int k = 0; k < n_examples; ++k)
-    expect_reference_files(set, k);
+  run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Model file models/face.qmd is not a regular file. Stopping.\n");
+  EXPECT_TRUE(no_output_files(set + "/out"));
+
+  std::filesystem::remove(set + "/models/face.qmd");
+  std::filesystem::create_symlink("/dev/zero", set + "/models/face.qmd");
+  r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Model file models/face.qmd is not a regular file. Stopping.\n");
+
+  // A link to the model file is read as the file.
+  std::filesystem::remove(set + "/models/face.qmd");
+  std::filesystem::copy_file(std::string(ORVANE_TEST_DATA_DIR) + "/data/small_set/models/face.qmd",
+                             set + "/face_copy.qmd");
+  std::filesystem::create_symlink("../face_copy.qmd", set + "/models/face.qmd");
+  r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_reference_files(set, 0);
 }
 
 TEST(orvane_command_line, a_full_disk_leaves_no_partial_parameter_files)
@@ -769,6 +789,132 @@ TEST(orvane_command_line, a_full_disk_leaves_no_partial_parameter_files)
       EXPECT_EQ(count_lines(err, "Failed to save to out/" + example_name(k, suffix)), 1) << k << suffix << "\n" << err;
   EXPECT_EQ(count_lines(err, "6 of 6 examples could not be processed."), 1) << err;
   EXPECT_TRUE(no_output_files(set + "/out")) << "a parameter file is complete or absent";
+}
+
+namespace
+{
+//: Runs the program in dir with args under a limit of limit bytes on the size of the files it
+//  writes; its output streams go through pipes, which the limit spares.
+run_result run_with_file_size_limit(const std::string& dir, const std::vector<std::string>& args, rlim_t limit)
+{
+  int out_pipe[2], err_pipe[2];
+  run_result r;
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0)
+    return r;
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    rlimit rl;
+    ::getrlimit(RLIMIT_FSIZE, &rl);
+    rl.rlim_cur = limit;
+    if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+      ::_exit(120);
+    std::vector<char*> argv{const_cast<char*>(ORVANE_PROGRAM)};
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(ORVANE_PROGRAM, argv.data());
+    ::_exit(121);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  // The output is small: the pipes hold it all until the program ends.
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  char buf[4096];
+  for (auto [fd, text] : {std::make_pair(out_pipe[0], &r.out), std::make_pair(err_pipe[0], &r.err)})
+  {
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+      text->append(buf, std::size_t(n));
+    ::close(fd);
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  return r;
+}
+} // namespace
+
+TEST(orvane_command_line, a_file_size_limit_fails_the_files_it_stops_and_the_run_goes_on)
+{
+  // A limit of 45 bytes: the smaller parameter files fit, the larger are cut short. The limit's
+  // signal does not end the program: each file it stops is reported and absent, the others are
+  // complete, and nothing else is left in the output directory.
+  const std::string set = fresh_set("file_size_limit");
+  const std::size_t limit = 45;
+  const run_result r = run_with_file_size_limit(set, {"-i", "set.tsf", "-d", "out/"}, limit);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, listing());
+  int n_failed_files = 0;
+  std::string expected_err;
+  int n_failed_examples = 0;
+  for (int k = 0; k < n_examples; ++k)
+  {
+    bool failed = false;
+    for (const char* suffix : suffixes)
+    {
+      const std::string name = example_name(k, suffix);
+      const std::string reference = reference_file(name);
+      ASSERT_FALSE(reference.empty()) << name;
+      if (reference.size() > limit)
+      {
+        expected_err += "Failed to save to out/" + name + "\n";
+        EXPECT_FALSE(std::filesystem::exists(set + "/out/" + name)) << name;
+        ++n_failed_files;
+        failed = true;
+      }
+      else
+        EXPECT_EQ(read_file(set + "/out/" + name), reference) << name;
+    }
+    n_failed_examples += failed ? 1 : 0;
+  }
+  ASSERT_GT(n_failed_files, 0);
+  ASSERT_LT(n_failed_files, 3 * n_examples);
+  expected_err += std::to_string(n_failed_examples) + " of 6 examples could not be processed.\n";
+  EXPECT_EQ(r.err, expected_err);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(set + "/out"), std::filesystem::directory_iterator()),
+            3 * n_examples - n_failed_files);
+}
+
+TEST(orvane_command_line, a_model_with_a_number_that_is_not_finite_is_refused)
+{
+  register_loaders();
+  const struct
+  {
+    const char* why;
+    void (*spoil)(zelk_app_model&);
+  } cases[] = {
+      {"the shape weights of level 0 are not all finite",
+       [](zelk_app_model& level) {
+         vnl_vector<double> w = level.shape_weights();
+         w[0] = std::numeric_limits<double>::infinity();
+         level.set(level.shapeModel(), level.model(), w);
+       }},
+      {"the combined model of level 0 (kesp_eigen_model) has a mean that is not finite",
+       [](zelk_app_model& level) {
+         kesp_eigen_model& e = dynamic_cast<kesp_eigen_model&>(level.model());
+         vnl_vector<double> mean = e.mean();
+         mean[mean.size() - 1] = std::numeric_limits<double>::quiet_NaN();
+         const vnl_matrix<double> P = e.evecs();
+         e.set(P, mean, vnl_vector<double>(e.total_var()), vnl_vector<double>(e.res_var()));
+       }},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string set = fresh_set("model_not_finite");
+    zelk_mr_app_model model;
+    ASSERT_TRUE(model.read_from_file(set + "/models/face.qmd"));
+    c.spoil(model.level(0));
+    ASSERT_TRUE(model.write_to_file(set + "/models/face.qmd"));
+    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+    EXPECT_EQ(r.status, 1) << c.why;
+    EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n") << c.why;
+    EXPECT_EQ(r.err, std::string("Failed to read model from models/face.qmd : ") + c.why + ".\n") << c.why;
+    EXPECT_TRUE(no_output_files(set + "/out")) << c.why;
+  }
 }
 
 TEST(orvane_command_line, a_description_that_is_a_directory_cannot_be_loaded)

@@ -1,17 +1,24 @@
 // The loop that fits the model to every example and writes the parameter files, driven through a
 // stand-in iterator over examples of a generated set.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <kesp_params_limiter.h>
+#include <kesp_vector_model.h>
 #include <trov_shape_model.h>
 #include <zelk_app_model.h>
 #include <zelk_mr_app_model.h>
@@ -397,4 +404,227 @@ TEST_F(process_examples_test, a_model_without_levels_processes_no_example)
   EXPECT_EQ(run(ex, ex, empty, scratch_dir("loop_no_levels") + "/", out, err), 2);
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "process_examples: the model has no levels; no example is processed.\n");
+}
+
+namespace
+{
+//: Starts threads until limit have been started, then refuses, as a system whose process limit is
+//  reached does.
+int threads_allowed = 0;
+bool refused_for_memory = false;
+std::thread limited_starter(std::function<void()> body)
+{
+  if (threads_allowed <= 0 && refused_for_memory)
+    throw std::bad_alloc();
+  if (threads_allowed <= 0)
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  --threads_allowed;
+  return std::thread(std::move(body));
+}
+
+//: Puts the standard thread starter back however the test ends.
+struct standard_starter_after
+{
+  ~standard_starter_after() { zelk_set_thread_starter(nullptr); }
+};
+} // namespace
+
+TEST_F(process_examples_test, threads_the_system_refuses_leave_the_work_to_those_that_started)
+{
+  standard_starter_after restore;
+  orvane_fake_examples ex;
+  for (unsigned k = 0; k < 12; ++k)
+    add(ex, k % 6, "e" + std::to_string(k) + ".pts");
+  ex.examples[5].points = trov_points_2d(); // one example fails, as on any thread
+  const std::string one_dir = scratch_dir("loop_refused_one");
+  std::string one_out, one_err;
+  const int one_status = run(ex, ex, *model, one_dir + "/", one_out, one_err, 1);
+  ASSERT_EQ(one_status, 1);
+
+  const struct
+  {
+    int allowed;
+    bool memory;
+    const char* warning;
+  } cases[] = {
+      {0, false,
+       "WARNING: no thread could be started (Resource temporarily unavailable); fitting on the main thread.\n"},
+      {1, false,
+       "WARNING: only 1 of 4 threads could be started (Resource temporarily unavailable); fitting on 1 thread.\n"},
+      {3, false,
+       "WARNING: only 3 of 4 threads could be started (Resource temporarily unavailable); fitting on 3 threads.\n"},
+      {2, true, "WARNING: only 2 of 4 threads could be started (std::bad_alloc); fitting on 2 threads.\n"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.allowed);
+    threads_allowed = c.allowed;
+    refused_for_memory = c.memory;
+    zelk_set_thread_starter(limited_starter);
+    const std::string dir = scratch_dir("loop_refused");
+    std::string out, err;
+    EXPECT_EQ(run(ex, ex, *model, dir + "/", out, err, 4), one_status);
+    EXPECT_EQ(out, one_out);
+    // The warning comes after what the first example (fitted before any thread starts) wrote.
+    EXPECT_EQ(err, c.warning + one_err);
+    EXPECT_EQ(files_in(dir), files_in(one_dir));
+    EXPECT_FALSE(ex.next());
+  }
+}
+
+TEST_F(process_examples_test, many_examples_on_few_threads_are_written_as_on_one_thread)
+{
+  // More examples than the workers may fit ahead of the writing: the results go round the slots
+  // that hold them many times.
+  orvane_fake_examples ex;
+  for (unsigned k = 0; k < 40; ++k)
+    add(ex, k % 6, "e" + std::to_string(k) + ".pts");
+  ex.examples[17].points = trov_points_2d();
+  ex.examples[30].image = fenk_image_2d_of<vxl_byte>(200, 150, 3);
+  std::string out[2], err[2];
+  std::map<std::string, std::string> files[2];
+  int status[2];
+  for (int r = 0; r < 2; ++r)
+  {
+    const std::string dir = scratch_dir("loop_many");
+    status[r] = run(ex, ex, *model, dir + "/", out[r], err[r], r == 0 ? 1 : 2);
+    files[r] = files_in(dir);
+  }
+  EXPECT_EQ(status[0], 2);
+  EXPECT_EQ(status[1], status[0]);
+  EXPECT_EQ(out[1], out[0]);
+  EXPECT_EQ(err[1], err[0]);
+  EXPECT_EQ(files[1], files[0]);
+  EXPECT_EQ(files[0].size(), 3u * 38u);
+}
+
+namespace
+{
+//: Examples whose image of example 1 is held back until the other threads have gone as far as
+//  they can: the furthest example any thread reached meanwhile is kept.
+class held_examples : public orvane_fake_examples
+{
+ public:
+  static std::atomic<int> furthest;
+  static std::atomic<int> furthest_while_held;
+
+  void set_index(int i) override
+  {
+    orvane_fake_examples::set_index(i);
+    int f = furthest;
+    while (i > f && !furthest.compare_exchange_weak(f, i))
+    {
+    }
+  }
+  const fenk_image_2d_of<vxl_byte>& image() override
+  {
+    if (index() == 1)
+    {
+      // Wait until no thread has gone further for 300 ms (at most 10 s).
+      int seen = furthest;
+      auto quiet_since = std::chrono::steady_clock::now();
+      const auto give_up = quiet_since + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < give_up &&
+             std::chrono::steady_clock::now() - quiet_since < std::chrono::milliseconds(300))
+      {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (furthest != seen)
+        {
+          seen = furthest;
+          quiet_since = std::chrono::steady_clock::now();
+        }
+      }
+      furthest_while_held = int(furthest);
+    }
+    return orvane_fake_examples::image();
+  }
+  trov_marked_images* clone() const override { return new held_examples(*this); }
+};
+std::atomic<int> held_examples::furthest(0);
+std::atomic<int> held_examples::furthest_while_held(0);
+} // namespace
+
+TEST_F(process_examples_test, the_threads_fit_only_a_few_examples_ahead_of_the_one_written)
+{
+  // While example 1 cannot be written, the others are fitted only as far as a few examples per
+  // thread beyond it; then the run ends as on one thread.
+  const unsigned threads = 3;
+  held_examples ex;
+  for (unsigned k = 0; k < 120; ++k)
+    add(ex, k % 6, "e" + std::to_string(k) + ".pts");
+  held_examples::furthest = 0;
+  held_examples::furthest_while_held = 0;
+  std::string out, err;
+  const std::string dir = scratch_dir("loop_held");
+  EXPECT_EQ(run(ex, ex, *model, dir + "/", out, err, threads), 0);
+  EXPECT_GE(held_examples::furthest_while_held, 2);
+  EXPECT_LE(held_examples::furthest_while_held, 1 + 4 * int(threads));
+  EXPECT_EQ(held_examples::furthest, 119);
+  EXPECT_EQ(files_in(dir).size(), 3u * 120u);
+}
+
+namespace
+{
+//: A limiter that makes the first parameter not a number on the last of the calls a fit makes on
+//  each example (the calls on each thread are counted): numbers the model check cannot see, which
+//  appear after the last sampling of the fit.
+class nan_limiter : public kesp_params_limiter
+{
+ public:
+  static thread_local long calls;
+  static int calls_per_example; // 0: no parameter is spoilt
+
+  void set_pdf(const xulp_pdf_base* pdf) override { pdf_ = pdf; }
+  const xulp_pdf_base* pdf() const override { return pdf_; }
+  void set_acceptance(double) override {}
+  void apply_limit(vnl_vector<double>& b) const override
+  {
+    ++calls;
+    if (calls_per_example > 0 && calls % calls_per_example == 0 && !b.empty())
+      b[0] = std::numeric_limits<double>::quiet_NaN();
+  }
+  kesp_params_limiter* clone() const override { return new nan_limiter(*this); }
+  void print_summary(std::ostream&) const override {}
+  void b_write(vsl_b_ostream&) const override {}
+  void b_read(vsl_b_istream&) override {}
+
+ private:
+  const xulp_pdf_base* pdf_ = nullptr;
+};
+thread_local long nan_limiter::calls = 0;
+int nan_limiter::calls_per_example = 0;
+} // namespace
+
+TEST_F(process_examples_test, an_example_whose_parameters_are_not_all_finite_is_reported_and_not_written)
+{
+  // A model that zelk_model_can_fit accepts but whose fit gives parameters that are not numbers.
+  zelk_mr_app_model spoilt(*model);
+  spoilt.level(0).model().set_params_limiter(nan_limiter());
+  std::string why;
+  ASSERT_TRUE(zelk_model_can_fit(spoilt, why)) << why;
+  {
+    orvane_fake_examples one;
+    add(one, 0, "e0.pts");
+    std::string out, err;
+    nan_limiter::calls_per_example = 0;
+    nan_limiter::calls = 0;
+    ASSERT_EQ(run(one, one, spoilt, scratch_dir("loop_count_limits") + "/", out, err), 0);
+    nan_limiter::calls_per_example = int(nan_limiter::calls);
+    ASSERT_GT(nan_limiter::calls_per_example, 0);
+  }
+  for (unsigned threads : {1u, 3u})
+  {
+    nan_limiter::calls = 0;
+    orvane_fake_examples ex;
+    for (unsigned k = 0; k < 4; ++k)
+      add(ex, k, "e" + std::to_string(k) + ".pts");
+    const std::string dir = scratch_dir("loop_not_finite");
+    std::string out, err;
+    EXPECT_EQ(run(ex, ex, spoilt, dir + "/", out, err, threads), 4) << threads;
+    std::string expected;
+    for (unsigned k = 0; k < 4; ++k)
+      expected += "Unable to process example e" + std::to_string(k) + ".pts : its fitted parameters are not all finite\n";
+    EXPECT_EQ(err, expected);
+    EXPECT_TRUE(files_in(dir).empty());
+  }
 }

@@ -1,0 +1,126 @@
+// An example for which memory cannot be had: an image too large to decode within the memory left.
+// This program replaces the global operator new so that large allocations fail
+// (orvane_count_allocations.h), as they do when a process reaches its address-space limit.
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <vil/vil_image_view.h>
+#include <vil/vil_save.h>
+
+#include <orvane_count_allocations.h>
+#include <trov_shape_model_data.h>
+#include <trov_sm_data_wrapper_2d.h>
+#include <zelk_mr_app_model.h>
+#include <zelk_process_examples.h>
+
+#include <orvane_example_set.h>
+#include <orvane_tool.h>
+
+#include "orvane_test_util.h"
+
+using namespace orvane_test;
+
+namespace
+{
+//: Captures what is written to a standard stream while it lives.
+class capture
+{
+ public:
+  explicit capture(std::ostream& os) : os_(os), old_(os.rdbuf(ss_.rdbuf())) {}
+  ~capture() { os_.rdbuf(old_); }
+  std::string text() const { return ss_.str(); }
+
+ private:
+  std::ostream& os_;
+  std::stringstream ss_;
+  std::streambuf* old_;
+};
+
+//: The files of a directory and their contents.
+std::map<std::string, std::string> files_in(const std::string& dir)
+{
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = read_file(e.path().string());
+  return files;
+}
+} // namespace
+
+TEST(orvane_out_of_memory, an_image_that_cannot_be_decoded_for_lack_of_memory_fails_its_example_only)
+{
+  register_loaders();
+  const std::string set = scratch_dir("oom_set_" + std::to_string(::getpid()));
+  orvane_example_set_options options;
+  options.dir = set;
+  options.n_examples = 7;
+  options.ni = 200;
+  options.nj = 150;
+  options.seed = 5;
+  options.model.n_levels = 1;
+  options.model.n_pixels = 400;
+  ASSERT_TRUE(orvane_write_example_set(options));
+  zelk_mr_app_model model;
+  ASSERT_TRUE(model.read_from_file(set + "/models/face.qmd"));
+
+  // A PNG image of 4096 x 4096 grey pixels (16 MB decoded, a few kilobytes of file) in place of
+  // the image of the first example that has a PNG image.
+  unsigned big = 0;
+  while (big < options.n_examples && orvane_example_image_name(big).find(".png") == std::string::npos)
+    ++big;
+  ASSERT_LT(big, options.n_examples);
+  {
+    vil_image_view<vxl_byte> image(4096, 4096);
+    image.fill(90);
+    ASSERT_TRUE(vil_save(image, (set + "/images/" + orvane_example_image_name(big)).c_str()));
+  }
+
+  trov_shape_model_data data;
+  ASSERT_TRUE(data.load(set + "/set.tsf"));
+  data.set_image_dir(set + "/images/");
+  data.set_points_dir(set + "/points/");
+  const std::string points_name = orvane_example_points_name(big);
+  const std::string base = points_name.substr(0, points_name.size() - 4);
+
+  // Without a limit every example is fitted.
+  std::map<std::string, std::string> all_files;
+  {
+    trov_sm_data_wrapper_2d examples;
+    examples.set(data, -1, 0);
+    const std::string out = scratch_dir("oom_unlimited") + "/";
+    capture co(std::cout), ce(std::cerr);
+    ASSERT_EQ(process_examples(examples, examples, model, out, 1), 0) << ce.text();
+    all_files = files_in(out);
+  }
+  ASSERT_EQ(all_files.size(), 3u * options.n_examples);
+
+  for (unsigned threads : {1u, 3u})
+  {
+    SCOPED_TRACE(threads);
+    trov_sm_data_wrapper_2d examples;
+    examples.set(data, -1, 0);
+    const std::string out = scratch_dir("oom_limited") + "/";
+    int n_failed = -1;
+    std::string err;
+    {
+      capture co(std::cout), ce(std::cerr);
+      orvane_alloc::fail_from(std::size_t(8) << 20);
+      n_failed = process_examples(examples, examples, model, out, threads);
+      orvane_alloc::fail_from(0);
+      err = ce.text();
+    }
+    EXPECT_EQ(n_failed, 1);
+    EXPECT_EQ(err, "Unable to process example " + points_name + " : not enough memory for the example with image " +
+                       orvane_example_image_name(big) + "\n");
+    std::map<std::string, std::string> expected = all_files;
+    for (const char* suffix : {".b_shape", ".b_tex", ".b_app"})
+      expected.erase(base + suffix);
+    EXPECT_EQ(files_in(out), expected);
+  }
+  std::filesystem::remove_all(set);
+}
