@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane_scoped_env.h>
+
 #include <vil/vil_save.h>
 #include <vsl/vsl_binary_io.h>
 #include <vpl/vpl_sleep.h>
@@ -692,30 +694,6 @@ TEST(zelk_mr_app_model_builder, record_by_hand_round_trip_and_refusals)
 
 namespace
 {
-//: Sets ORVANE_THREADS for the life of the object.
-class threads_variable
-{
- public:
-  explicit threads_variable(const char* value)
-  {
-    const char* old = std::getenv("ORVANE_THREADS");
-    had_ = old != nullptr;
-    if (had_)
-      old_ = old;
-    setenv("ORVANE_THREADS", value, 1);
-  }
-  ~threads_variable()
-  {
-    if (had_)
-      setenv("ORVANE_THREADS", old_.c_str(), 1);
-    else
-      unsetenv("ORVANE_THREADS");
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 //: Examples whose image reader fails (not a sampling failure) at one example.
 class failing_examples : public zelk_test_examples
@@ -742,7 +720,7 @@ TEST(zelk_mr_app_model_builder, builds_the_same_model_with_the_same_messages_on_
   captured on_one;
   for (const char* threads : {"1", "2", "5"})
   {
-    const threads_variable use(threads);
+    const orvane_scoped_env use("ORVANE_THREADS", threads);
     zelk_test_examples set = zelk_test_training_set(37);
     set.examples[3].image = fenk_image_2d_of<vxl_byte>();      // no image
     set.examples[20].image.image()(0, 0) = 255;                 // level 1's sampler throws
@@ -774,7 +752,7 @@ TEST(zelk_mr_app_model_builder, an_example_that_cannot_be_read_ends_the_build_on
   zelk_test_register_builder_loaders();
   for (const char* threads : {"1", "4"})
   {
-    const threads_variable use(threads);
+    const orvane_scoped_env use("ORVANE_THREADS", threads);
     failing_examples set(zelk_test_training_set(30), 23);
     zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200);
     zelk_mr_app_model model;
@@ -832,7 +810,7 @@ TEST(zelk_mr_app_model_builder, the_check_of_all_files_is_made_before_the_thread
   const vpl_sleep_function real = vpl_set_sleep_function([](unsigned) -> unsigned {
     throw std::runtime_error("waited for a file");
   });
-  const threads_variable use("4");
+  const orvane_scoped_env use("ORVANE_THREADS", "4");
   trov_sm_data_wrapper_2d examples;
   examples.set(data, -1, trov_sm_data_wrapper::check_all_first);
   zelk_mr_app_model_builder builder = zelk_test_mr_builder(1, 200);

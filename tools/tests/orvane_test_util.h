@@ -8,12 +8,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace orvane_test
 {
+//: Captures what is written to a standard stream while it lives.
+class capture
+{
+ public:
+  explicit capture(std::ostream& os) : os_(os), old_(os.rdbuf(ss_.rdbuf())) {}
+  ~capture() { os_.rdbuf(old_); }
+  std::string text() const { return ss_.str(); }
+
+ private:
+  std::ostream& os_;
+  std::stringstream ss_;
+  std::streambuf* old_;
+};
+
 struct run_result
 {
   int status = -1000; // exit status, or -1000 when the program did not exit normally

@@ -33,6 +33,8 @@
 
 #include <orvane_tool.h>
 
+#include <orvane_scoped_env.h>
+
 #include "orvane_test_util.h"
 
 using namespace orvane_test;
@@ -556,18 +558,7 @@ TEST(orvane_command_line, description_without_examples_processes_nothing)
 
 namespace
 {
-//: Sets an environment variable for the life of the object.
-class scoped_env
-{
- public:
-  scoped_env(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
-  ~scoped_env() { ::unsetenv(name_.c_str()); }
-  scoped_env(const scoped_env&) = delete;
-  scoped_env& operator=(const scoped_env&) = delete;
-
- private:
-  std::string name_;
-};
+using scoped_env = orvane_scoped_env;
 
 //: The model file with the byte at `at` replaced by b.
 std::string with_byte(const std::string& model, std::size_t at, char b)

@@ -28,20 +28,6 @@ using namespace orvane_test;
 
 namespace
 {
-//: Captures what is written to a standard stream while it lives.
-class capture
-{
- public:
-  explicit capture(std::ostream& os) : os_(os), old_(os.rdbuf(ss_.rdbuf())) {}
-  ~capture() { os_.rdbuf(old_); }
-  std::string text() const { return ss_.str(); }
-
- private:
-  std::ostream& os_;
-  std::stringstream ss_;
-  std::streambuf* old_;
-};
-
 //: The files of a directory and their contents.
 std::map<std::string, std::string> files_in(const std::string& dir)
 {

@@ -34,20 +34,6 @@ using namespace orvane_test;
 
 namespace
 {
-//: Captures what is written to a standard stream while it lives.
-class capture
-{
- public:
-  explicit capture(std::ostream& os) : os_(os), old_(os.rdbuf(ss_.rdbuf())) {}
-  ~capture() { os_.rdbuf(old_); }
-  std::string text() const { return ss_.str(); }
-
- private:
-  std::ostream& os_;
-  std::stringstream ss_;
-  std::streambuf* old_;
-};
-
 int count_file_lines(const std::string& path)
 {
   const std::string text = read_file(path);

@@ -555,11 +555,10 @@ TEST(trov_shape_model_builder, the_mean_of_shapes_in_an_array_is_the_same_on_any
       {"gain and offset, textures", &textures, [] { return std::unique_ptr<trov_points>(new trov_points_1d); },
        [] { return trov_shape_model_builder(kesp_eigen_model_builder(), trov_align_linear_1d()); }},
   };
-  const char* old = std::getenv("ORVANE_THREADS");
-  const std::string saved = old ? old : "";
+  orvane_scoped_env threads_env("ORVANE_THREADS", "1");
   for (const auto& c : cases)
   {
-    setenv("ORVANE_THREADS", "1", 1);
+    threads_env.set("1");
     ozb_data_array_wrapper<vnl_vector<double>> array(*c.data);
     ozb_data_array_wrapper<vnl_vector<double>> none(nothing);
     ozb_data_wrapper_mixer<vnl_vector<double>> walked(array, none);
@@ -568,15 +567,11 @@ TEST(trov_shape_model_builder, the_mean_of_shapes_in_an_array_is_the_same_on_any
     one.mean_shape(*expected, walked);
     for (const char* threads : {"1", "2", "5"})
     {
-      setenv("ORVANE_THREADS", threads, 1);
+      threads_env.set(threads);
       trov_shape_model_builder b = c.builder();
       const std::unique_ptr<trov_points> mean = c.points();
       b.mean_shape(*mean, array);
       EXPECT_TRUE(mean->vector() == expected->vector()) << c.what << ", " << threads << " threads";
     }
   }
-  if (old)
-    setenv("ORVANE_THREADS", saved.c_str(), 1);
-  else
-    unsetenv("ORVANE_THREADS");
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fenk_image_2d_of.h>
+#include <orvane_scoped_env.h>
 #include <vsl/vsl_binary_io.h>
 
 namespace training_test
@@ -213,37 +214,8 @@ fenk_image_2d_of<T> ramp_image(unsigned ni, unsigned nj, unsigned np)
   return im;
 }
 
-//: Sets (or, with a null value, removes) an environment variable for the life of the object and
-//  restores the previous state afterwards.
-class scoped_env
-{
- public:
-  scoped_env(const char* name, const char* value) : name_(name)
-  {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_)
-      old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~scoped_env()
-  {
-    if (had_)
-      ::setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-  scoped_env(const scoped_env&) = delete;
-  scoped_env& operator=(const scoped_env&) = delete;
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
-};
+//: Sets (or, with a null value, removes) an environment variable for the life of the object.
+using scoped_env = orvane_scoped_env;
 } // namespace training_test
 
 #endif // training_test_util_h_

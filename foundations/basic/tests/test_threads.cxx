@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane_scoped_env.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -11,37 +13,6 @@
 #include <vector>
 
 #include "../ozb_threads.h"
-
-namespace
-{
-//: Sets ORVANE_THREADS (or unsets it, for null) for the life of the object.
-class threads_variable
-{
- public:
-  explicit threads_variable(const char* value)
-  {
-    const char* old = std::getenv("ORVANE_THREADS");
-    had_ = old != nullptr;
-    if (had_)
-      old_ = old;
-    if (value)
-      setenv("ORVANE_THREADS", value, 1);
-    else
-      unsetenv("ORVANE_THREADS");
-  }
-  ~threads_variable()
-  {
-    if (had_)
-      setenv("ORVANE_THREADS", old_.c_str(), 1);
-    else
-      unsetenv("ORVANE_THREADS");
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-} // namespace
 
 TEST(ozb_thread_count, reads_a_whole_number_from_1_to_1024_and_else_warns_and_takes_the_cores)
 {
@@ -59,7 +30,7 @@ TEST(ozb_thread_count, reads_a_whole_number_from_1_to_1024_and_else_warns_and_ta
   };
   for (const auto& c : cases)
   {
-    const threads_variable set(c.value);
+    const orvane_scoped_env set("ORVANE_THREADS", c.value);
     testing::internal::CaptureStderr();
     EXPECT_EQ(ozb_thread_count("building"), c.expected) << (c.value ? c.value : "(unset)");
     const std::string err = testing::internal::GetCapturedStderr();
@@ -71,7 +42,7 @@ TEST(ozb_thread_count, reads_a_whole_number_from_1_to_1024_and_else_warns_and_ta
       EXPECT_EQ(err, "") << c.value;
   }
   // The tool's wording is the default.
-  const threads_variable set("x");
+  const orvane_scoped_env set("ORVANE_THREADS", "x");
   testing::internal::CaptureStderr();
   ozb_thread_count();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("; fitting on "), std::string::npos);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane_scoped_env.h>
+
 #include <kesp_box_limits.h>
 #include <kesp_eigen_model.h>
 #include <kesp_eigen_model_builder.h>
@@ -485,13 +487,12 @@ TEST(kesp_eigen_model_builder, tiled_inner_products_agree_with_the_covariance_an
   EXPECT_LT(kesp_max_diff(a.mean(), b.mean()), 1e-12);
 
   // The same model, byte for byte, on any number of threads, whole or streamed.
-  const char* old = std::getenv("ORVANE_THREADS");
-  const std::string saved = old ? old : "";
+  orvane_scoped_env threads_env("ORVANE_THREADS", nullptr);
   std::string first;
   for (const char* threads : {"1", "2", "7"})
     for (const std::size_t limit : {std::size_t(-1), std::size_t(1)})
     {
-      setenv("ORVANE_THREADS", threads, 1);
+      threads_env.set(threads);
       kesp_eigen_model_builder builder(small);
       builder.set_copy_limit(limit);
       kesp_eigen_model model;
@@ -502,8 +503,4 @@ TEST(kesp_eigen_model_builder, tiled_inner_products_agree_with_the_covariance_an
         first = bytes;
       EXPECT_TRUE(bytes == first) << threads << " threads, copy limit " << limit;
     }
-  if (old)
-    setenv("ORVANE_THREADS", saved.c_str(), 1);
-  else
-    unsetenv("ORVANE_THREADS");
 }

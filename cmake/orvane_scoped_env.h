@@ -1,0 +1,47 @@
+#ifndef orvane_scoped_env_h_
+#define orvane_scoped_env_h_
+// An environment variable set for the life of an object, for the tests that choose a policy or a
+// number of threads through the environment.
+
+#include <cstdlib>
+#include <string>
+
+//: Sets (or, with a null value, removes) an environment variable for the life of the object and
+//  restores the previous state afterwards.
+class orvane_scoped_env
+{
+ public:
+  orvane_scoped_env(const char* name, const char* value) : name_(name)
+  {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_)
+      old_ = old;
+    set(value);
+  }
+  ~orvane_scoped_env()
+  {
+    if (had_)
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+  orvane_scoped_env(const orvane_scoped_env&) = delete;
+  orvane_scoped_env& operator=(const orvane_scoped_env&) = delete;
+
+  //: Gives the variable another value (null removes it) until the object ends.
+  void set(const char* value)
+  {
+    if (value)
+      ::setenv(name_.c_str(), value, 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+#endif // orvane_scoped_env_h_
