@@ -275,6 +275,25 @@ TEST(orvane_command_line, model_without_levels_is_refused)
   EXPECT_TRUE(no_output_files(set + "/out"));
 }
 
+namespace
+{
+//: The example set's model with level 0 spoilt by spoil is refused before any example: the reason
+// why after the read failure, status 1, no parameter file.
+void expect_spoilt_model_refused(const char* tag, const std::string& why, void (*spoil)(zelk_app_model&))
+{
+  const std::string set = fresh_set(tag);
+  zelk_mr_app_model model;
+  ASSERT_TRUE(model.read_from_file(set + "/models/face.qmd"));
+  spoil(model.level(0));
+  ASSERT_TRUE(model.write_to_file(set + "/models/face.qmd"));
+  const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
+  EXPECT_EQ(r.status, 1) << why;
+  EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n") << why;
+  EXPECT_EQ(r.err, "Failed to read model from models/face.qmd : " + why + ".\n") << why;
+  EXPECT_TRUE(no_output_files(set + "/out")) << why;
+}
+} // namespace
+
 TEST(orvane_command_line, model_whose_first_level_lacks_a_part_of_the_fit_is_refused)
 {
   register_loaders();
@@ -322,18 +341,7 @@ TEST(orvane_command_line, model_whose_first_level_lacks_a_part_of_the_fit_is_ref
        }},
   };
   for (const auto& c : cases)
-  {
-    const std::string set = fresh_set("model_lacks_part");
-    zelk_mr_app_model model;
-    ASSERT_TRUE(model.read_from_file(set + "/models/face.qmd"));
-    c.spoil(model.level(0));
-    ASSERT_TRUE(model.write_to_file(set + "/models/face.qmd"));
-    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
-    EXPECT_EQ(r.status, 1) << c.why;
-    EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n") << c.why;
-    EXPECT_EQ(r.err, std::string("Failed to read model from models/face.qmd : ") + c.why + ".\n") << c.why;
-    EXPECT_TRUE(no_output_files(set + "/out")) << c.why;
-  }
+    expect_spoilt_model_refused("model_lacks_part", c.why, c.spoil);
 }
 
 TEST(orvane_command_line, output_directory_that_does_not_exist_fails_every_save_and_the_run)
@@ -894,18 +902,7 @@ TEST(orvane_command_line, a_model_with_a_number_that_is_not_finite_is_refused)
        }},
   };
   for (const auto& c : cases)
-  {
-    const std::string set = fresh_set("model_not_finite");
-    zelk_mr_app_model model;
-    ASSERT_TRUE(model.read_from_file(set + "/models/face.qmd"));
-    c.spoil(model.level(0));
-    ASSERT_TRUE(model.write_to_file(set + "/models/face.qmd"));
-    const run_result r = run_orvane(set, {"-i", "set.tsf", "-d", "out/"});
-    EXPECT_EQ(r.status, 1) << c.why;
-    EXPECT_EQ(r.out, "Loading Appearance Model from models/face.qmd\n") << c.why;
-    EXPECT_EQ(r.err, std::string("Failed to read model from models/face.qmd : ") + c.why + ".\n") << c.why;
-    EXPECT_TRUE(no_output_files(set + "/out")) << c.why;
-  }
+    expect_spoilt_model_refused("model_not_finite", c.why, c.spoil);
 }
 
 TEST(orvane_command_line, a_description_that_is_a_directory_cannot_be_loaded)
