@@ -97,7 +97,9 @@ trov_shape_model_data write_examples(const zelk_test_examples& set, std::size_t 
     points_files.push_back(name + ".pts");
     image_files.push_back(name + ".png");
     if (j != without_image)
+    {
       EXPECT_TRUE(vil_save(set.examples[j].image.image(), ("img/" + name + ".png").c_str()));
+    }
   }
   trov_shape_model_data data;
   data.set_points_dir("pts/");
