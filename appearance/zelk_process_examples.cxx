@@ -14,7 +14,6 @@
 #include <new>
 #include <mutex>
 #include <sstream>
-#include <streambuf>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -28,6 +27,7 @@
 #include <vxl_config.h>
 
 #include <fenk_image_2d_of.h>
+#include <ozb_console_capture.h>
 #include <kesp_box_limits.h>
 #include <kesp_compressed_vector_model.h>
 #include <kesp_eigen_model.h>
@@ -439,84 +439,12 @@ bool process_example(trov_marked_images& examples, trov_marked_images& marked_im
 // ---------------------------------------------------------------------------------------------
 // Fitting on several threads
 
-//: Text written to std::cout (stream 0) and std::cerr (stream 1), in the order written.
-struct console_text
-{
-  std::vector<std::pair<int, std::string>> pieces;
-
-  void append(int stream, const char* s, std::streamsize n)
-  {
-    if (pieces.empty() || pieces.back().first != stream)
-      pieces.emplace_back(stream, std::string());
-    pieces.back().second.append(s, static_cast<std::size_t>(n));
-  }
-};
-
-//: The console text of the example the calling thread is working on; null on the calling thread
-// of process_examples, whose text goes straight to the console.
-thread_local console_text* thread_text = nullptr;
-
-//: Put in place of the buffer of std::cout or std::cerr while workers run: what a worker writes
-// is kept in its thread_text, what other threads write goes to the buffer replaced. Unbuffered, so
-// that threads share no buffer.
-class console_router : public std::streambuf
-{
- public:
-  console_router(std::ostream& os, int stream, std::mutex& mutex)
-    : os_(os), stream_(stream), mutex_(mutex), original_(os.rdbuf(this))
-  {
-  }
-  ~console_router() override { os_.rdbuf(original_); }
-  console_router(const console_router&) = delete;
-  console_router& operator=(const console_router&) = delete;
-
-  //: Writes text to the replaced buffer and flushes it.
-  void write_through(const std::string& text)
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    original_->sputn(text.data(), static_cast<std::streamsize>(text.size()));
-    original_->pubsync();
-  }
-
- protected:
-  int_type overflow(int_type c) override
-  {
-    if (traits_type::eq_int_type(c, traits_type::eof()))
-      return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override
-  {
-    if (thread_text)
-    {
-      thread_text->append(stream_, s, n);
-      return n;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    return original_->sputn(s, n);
-  }
-  int sync() override
-  {
-    if (thread_text)
-      return 0;
-    std::lock_guard<std::mutex> lock(mutex_);
-    return original_->pubsync();
-  }
-
- private:
-  std::ostream& os_;
-  const int stream_;
-  std::mutex& mutex_;
-  std::streambuf* const original_;
-};
-
 //: The outcome of one example fitted by a worker, handed to the calling thread, which writes
 // its console text and its files in the order of the examples.
 struct worker_result
 {
   bool done = false;
-  console_text text;
+  ozb_console_text text;
   bool fitted = false;
   std::string base_name;
   vnl_vector<double> b_shape, b_tex, b_app;
@@ -619,9 +547,7 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
   std::atomic<int> next(1);
   bool stop = false; // guarded by result_mutex
 
-  std::mutex console_mutex;
-  console_router out(std::cout, 0, console_mutex);
-  console_router err(std::cerr, 1, console_mutex);
+  ozb_console_capture console;
 
   auto work = [&](worker& wk) {
     for (int k = next++; k < n; k = next++)
@@ -633,34 +559,35 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
           return;
       }
       worker_result r;
-      thread_text = &r.text;
-      try
       {
-        wk.marked_images->set_index(k);
-        trov_marked_images& names = same_iterator ? *wk.marked_images : *wk.examples;
-        r.fitted = fit_example(names, *wk.marked_images, wk.instance, shape, r.base_name);
-        if (r.fitted)
+        ozb_console_hold hold(&r.text);
+        try
         {
-          try
+          wk.marked_images->set_index(k);
+          trov_marked_images& names = same_iterator ? *wk.marked_images : *wk.examples;
+          r.fitted = fit_example(names, *wk.marked_images, wk.instance, shape, r.base_name);
+          if (r.fitted)
           {
-            r.b_shape = wk.instance.shape_instance().params();
-            r.b_tex = wk.instance.texture_instance().params();
-            r.b_app = wk.instance.params();
-          }
-          catch (const std::bad_alloc&)
-          {
-            r.fitted = false;
-            std::cerr << "Unable to process example " << names.points_file_name()
-                      << " : not enough memory for the example with image " << wk.marked_images->image_file_name()
-                      << std::endl;
+            try
+            {
+              r.b_shape = wk.instance.shape_instance().params();
+              r.b_tex = wk.instance.texture_instance().params();
+              r.b_app = wk.instance.params();
+            }
+            catch (const std::bad_alloc&)
+            {
+              r.fitted = false;
+              std::cerr << "Unable to process example " << names.points_file_name()
+                        << " : not enough memory for the example with image " << wk.marked_images->image_file_name()
+                        << std::endl;
+            }
           }
         }
+        catch (...)
+        {
+          r.error = std::current_exception();
+        }
       }
-      catch (...)
-      {
-        r.error = std::current_exception();
-      }
-      thread_text = nullptr;
       r.done = true;
       {
         std::lock_guard<std::mutex> lock(result_mutex);
@@ -725,8 +652,7 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
       r = std::move(slot);
       slot.done = false;
     }
-    for (const auto& piece : r.text.pieces)
-      (piece.first == 0 ? out : err).write_through(piece.second);
+    console.write(r.text);
     if (r.error)
       std::rethrow_exception(r.error);
     if (!r.fitted || !save_example(prefix, r.base_name, r.b_shape, r.b_tex, r.b_app))

@@ -10,9 +10,19 @@ namespace
 bool counting = false;
 long n_allocs = 0;
 std::atomic<std::size_t> failing_size(0);
+std::atomic<long> n_total(0);
+// Allocations left before the one that fails (0: none is to fail), and whether it has failed.
+std::atomic<long> countdown(0);
+std::atomic<bool> nth_has_failed(false);
 
 bool refused(std::size_t n)
 {
+  n_total.fetch_add(1, std::memory_order_relaxed);
+  if (countdown.load(std::memory_order_relaxed) > 0 && countdown.fetch_sub(1) == 1)
+  {
+    nth_has_failed = true;
+    return true;
+  }
   const std::size_t limit = failing_size.load(std::memory_order_relaxed);
   return limit != 0 && n >= limit;
 }
@@ -29,6 +39,16 @@ long orvane_alloc::counted() { return n_allocs; }
 
 void orvane_alloc::fail_from(std::size_t bytes) { failing_size = bytes; }
 
+long orvane_alloc::total() { return n_total.load(); }
+
+void orvane_alloc::fail_nth(long n)
+{
+  nth_has_failed = false;
+  countdown = n > 0 ? n : 0;
+}
+
+bool orvane_alloc::nth_failed() { return nth_has_failed.load(); }
+
 void* operator new(std::size_t n)
 {
   if (counting)
@@ -43,7 +63,8 @@ void* operator new(std::size_t n)
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-// Aligned allocations are not counted (the loops counted make none), but are refused as above.
+// Aligned allocations are not counted by count() (the loops counted make none), but are in total()
+// and refused as above.
 void* operator new(std::size_t n, std::align_val_t a)
 {
   if (refused(n))

@@ -2,7 +2,8 @@
 #define orvane_count_allocations_h_
 // Counting the allocations of a piece of code, for the tests that check that a loop allocates
 // nothing. A test program that includes this header links cmake/orvane_count_allocations.cxx,
-// which replaces the global operator new and delete (and can make large allocations fail).
+// which replaces the global operator new and delete (and can make large allocations fail, or one
+// chosen allocation, as when memory runs out at that moment and is had again afterwards).
 
 #include <cstddef>
 
@@ -15,6 +16,13 @@ long counted();
 //: From now on, every allocation of at least bytes bytes (through operator new, aligned or not)
 //  fails with std::bad_alloc, as when the system has no memory left for it; 0 lets all through.
 void fail_from(std::size_t bytes);
+//: Allocations made through operator new (aligned or not, on any thread) since the program started.
+long total();
+//: From now on, the n-th allocation through operator new (1: the next one; on any thread) fails
+//  with std::bad_alloc, once; those after it succeed again. 0 disarms a failure still pending.
+void fail_nth(long n);
+//: Whether the failure fail_nth armed last has happened.
+bool nth_failed();
 } // namespace orvane_alloc
 
 //: Allocations made through operator new while f runs.

@@ -27,8 +27,12 @@ unsigned ozb_thread_count(const char* activity)
   }
   if (whole && n >= 1 && n <= 1024)
     return n;
-  std::cerr << "WARNING: ORVANE_THREADS=\"" << text << "\" is not a number of threads from 1 to 1024; " << activity
-            << " on " << cores << " threads." << std::endl;
+  // Said once per process: a build asks at each of its threaded steps.
+  static std::once_flag warned;
+  std::call_once(warned, [&] {
+    std::cerr << "WARNING: ORVANE_THREADS=\"" << text << "\" is not a number of threads from 1 to 1024; " << activity
+              << " on " << cores << " threads." << std::endl;
+  });
   return cores;
 }
 
@@ -64,15 +68,16 @@ void ozb_parallel_for(unsigned n_threads, std::size_t n_tasks,
     }
   };
 
+  // A thread that cannot be started (the system refuses it, or the memory to start it cannot be
+  // had) is done without; the threads started are joined whatever happens.
   std::vector<std::thread> threads;
-  threads.reserve(wanted - 1);
   for (unsigned w = 1; w < wanted; ++w)
   {
     try
     {
       threads.emplace_back(work, w);
     }
-    catch (const std::system_error&)
+    catch (...)
     {
       break;
     }

@@ -5,6 +5,7 @@
 #include <orvane_scoped_env.h>
 
 #include <algorithm>
+#include <stdlib.h>
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
@@ -14,19 +15,17 @@
 
 #include "../ozb_threads.h"
 
-TEST(ozb_thread_count, reads_a_whole_number_from_1_to_1024_and_else_warns_and_takes_the_cores)
+TEST(ozb_thread_count, reads_a_whole_number_from_1_to_1024_and_else_takes_the_cores)
 {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const struct
   {
     const char* value;
     unsigned expected;
-    bool warns;
   } cases[] = {
-      {nullptr, cores, false}, {"", cores, false},     {"1", 1, false},        {"3", 3, false},
-      {"0007", 7, false},      {"1024", 1024, false},  {"0", cores, true},     {"1025", cores, true},
-      {"12345", cores, true},  {"-2", cores, true},    {" 4", cores, true},    {"4 ", cores, true},
-      {"four", cores, true},   {"2.5", cores, true},
+      {nullptr, cores}, {"", cores},     {"1", 1},        {"3", 3},        {"0007", 7},
+      {"1024", 1024},   {"0", cores},    {"1025", cores}, {"12345", cores}, {"-2", cores},
+      {" 4", cores},    {"4 ", cores},   {"four", cores}, {"2.5", cores},
   };
   for (const auto& c : cases)
   {
@@ -34,18 +33,49 @@ TEST(ozb_thread_count, reads_a_whole_number_from_1_to_1024_and_else_warns_and_ta
     testing::internal::CaptureStderr();
     EXPECT_EQ(ozb_thread_count("building"), c.expected) << (c.value ? c.value : "(unset)");
     const std::string err = testing::internal::GetCapturedStderr();
-    if (c.warns)
-      EXPECT_EQ(err, std::string("WARNING: ORVANE_THREADS=\"") + c.value +
-                         "\" is not a number of threads from 1 to 1024; building on " + std::to_string(cores) +
-                         " threads.\n");
-    else
-      EXPECT_EQ(err, "") << c.value;
+    if (c.expected != cores || !c.value || !*c.value)
+    {
+      EXPECT_EQ(err, "") << (c.value ? c.value : "(unset)");
+    }
+  }
+}
+
+// Each case runs in a new process (the warning is given once per process).
+TEST(ozb_thread_count, warns_of_a_value_that_is_no_number_of_threads_once_per_process)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+  const struct
+  {
+    const char* value;
+    const char* first_activity;
+  } cases[] = {{"0", "building"}, {"1025", "building"}, {"12345", "fitting"}, {"-2", "building"},
+               {" 4", "building"}, {"4 ", "building"}, {"four", "fitting"}, {"2.5", "building"}};
+  for (const auto& c : cases)
+  {
+    // Three readings, as a build makes at its threaded steps: one warning, naming the first.
+    const std::string expected = std::string("^WARNING: ORVANE_THREADS=\"") + c.value +
+                                 "\" is not a number of threads from 1 to 1024; " + c.first_activity + " on " + cores +
+                                 " threads\\.\n$";
+    EXPECT_EXIT(
+        {
+          ::setenv("ORVANE_THREADS", c.value, 1);
+          ozb_thread_count(c.first_activity);
+          ozb_thread_count("building");
+          ozb_thread_count();
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), expected)
+        << c.value;
   }
   // The tool's wording is the default.
-  const orvane_scoped_env set("ORVANE_THREADS", "x");
-  testing::internal::CaptureStderr();
-  ozb_thread_count();
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("; fitting on "), std::string::npos);
+  EXPECT_EXIT(
+      {
+        ::setenv("ORVANE_THREADS", "x", 1);
+        ozb_thread_count();
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "; fitting on ");
 }
 
 TEST(ozb_parallel_for, runs_every_task_once_on_workers_below_the_thread_count)
