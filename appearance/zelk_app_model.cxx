@@ -38,6 +38,18 @@ zelk_app_model& zelk_app_model::operator=(const zelk_app_model& other)
   return *this;
 }
 
+zelk_app_model& zelk_app_model::operator=(zelk_app_model&& other)
+{
+  if (this == &other)
+    return *this;
+  std::swap(combined_, other.combined_);
+  shape_model_ = other.shape_model_;
+  texture_model_ = std::move(other.texture_model_);
+  w_s_.swap(other.w_s_);
+  tex_res_var_.swap(other.tex_res_var_);
+  return *this;
+}
+
 zelk_app_model::~zelk_app_model()
 {
   delete combined_;

@@ -36,6 +36,9 @@ class zelk_app_model : public trov_app_model_base
   //: Copies the shape-model reference, the texture model and both vectors, and clones the combined
   // model.
   zelk_app_model& operator=(const zelk_app_model& other);
+  //: Takes over the other's texture model, combined model and vectors (the other is left with
+  // whatever this one held) and its shape-model reference; allocates nothing.
+  zelk_app_model& operator=(zelk_app_model&& other);
   ~zelk_app_model() override;
 
   //: The shape model; "zelk_app_model::shapeModel() No model defined." and abort when none.

@@ -18,6 +18,7 @@
 #include <ozb_data_array_wrapper.h>
 #include <ozb_data_collector.h>
 #include <ozb_memory_data_collector.h>
+#include <ozb_out_of_memory.h>
 #include <ozb_threads.h>
 #include <trov_aligner.h>
 #include <trov_points.h>
@@ -263,96 +264,116 @@ void zelk_app_model_builder::add_example(const fenk_image& image, const trov_poi
   record_example(shape_params_, texture_);
 }
 
-bool zelk_app_model_builder::build(zelk_app_model& model)
+bool zelk_app_model_builder::build(zelk_app_model& target)
 {
+  const char* who = "zelk_app_model_builder::build()";
   const trov_shape_model& shape_model = shapeModel();
   kesp_vector_model_builder& combined = builder();
   ozb_data_collector& shapes = shapeCollector();
   if (weights_ == nullptr)
   {
-    std::cerr << "zelk_app_model_builder::build() No weight calculator defined." << std::endl;
+    std::cerr << who << " No weight calculator defined." << std::endl;
     return false;
   }
-  const int ns = shape_model.n_params();
-  vnl_vector<double> w(static_cast<unsigned>(ns));
 
-  if (!texture_builder_.build(model.texture_model()))
-    return false;
-  zelk_region_to_sample& region = model.texture_model().region();
+  // Built aside, so that a build that fails leaves the caller's model as it was.
+  auto build_model = [&](zelk_app_model& model) -> bool {
+    const int ns = shape_model.n_params();
+    vnl_vector<double> w(static_cast<unsigned>(ns));
 
-  // The scale of the region's frame: that of the pose that fits the shape model to its points.
-  trov_shape_model_instance inst(shape_model);
-  inst.fitToPoints(region.controlPts(), 5);
-  region.set_scale(inst.aligner().scale(inst.pose()));
+    if (!texture_builder_.build(model.texture_model()))
+      return false;
+    zelk_region_to_sample& region = model.texture_model().region();
 
-  if (!weights_->calcWeights(w, shape_model, model.texture_model()))
-  {
-    std::cerr << "zelk_app_model_builder::build() No shape weights; no model built." << std::endl;
-    return false;
-  }
-  const std::unique_ptr<kesp_vector_model> empty(combined.new_model());
-  model.set(shape_model, *empty, w);
+    // The scale of the region's frame: that of the pose that fits the shape model to its points.
+    trov_shape_model_instance inst(shape_model);
+    inst.fitToPoints(region.controlPts(), 5);
+    region.set_scale(inst.aligner().scale(inst.pose()));
 
-  ozb_data_wrapper<vnl_vector<double>>& textures = texture_builder_.collector().data_wrapper();
-  const int n = int(textures.size());
-  int max_modes = std::min(n - 1, int(region.n_pixels()) / 2);
-  if (combined.max_modes() < max_modes)
-    max_modes = combined.max_modes();
-  if (var_prop_ >= 0.0)
-    combined.set_mode_choice(0, max_modes, var_prop_);
-
-  // The combined vectors: made once, here, when the textures can be fitted in blocks; else made on
-  // the fly, each time the builder walks them.
-  std::vector<vnl_vector<double>> texture_params;
-  std::vector<vnl_vector<double>> combined_vectors;
-  std::unique_ptr<ozb_data_wrapper<vnl_vector<double>>> joined;
-  ozb_data_wrapper<vnl_vector<double>>& shape_data = shapes.data_wrapper();
-  if (shape_data.size() == textures.size() &&
-      fit_recorded_textures(texture_params, texture_builder_.collector(), model))
-  {
-    combined_vectors.resize(texture_params.size());
-    shape_data.reset();
-    for (std::size_t i = 0; i < texture_params.size(); ++i)
+    if (!weights_->calcWeights(w, shape_model, model.texture_model()))
     {
-      if (i > 0)
-        shape_data.next();
-      model.combined_vector(combined_vectors[i], shape_data.current(), texture_params[i]);
+      std::cerr << who << " No shape weights; no model built." << std::endl;
+      return false;
     }
-    std::vector<vnl_vector<double>>().swap(texture_params);
-    joined.reset(new ozb_data_array_wrapper<vnl_vector<double>>(combined_vectors));
-  }
-  else
-    joined.reset(new zelk_app_model_data_wrapper(shape_data, textures, model));
-  const unsigned D = unsigned(ns + model.texture_model().n_params());
-  kesp_eigen_model_builder* eigen = dynamic_cast<kesp_eigen_model_builder*>(&combined);
-  if (n > ns || combined.is_a() != "kesp_eigen_model_builder")
-  {
-    // An extra covariance an earlier build with fewer examples left belongs to that build's data.
-    if (eigen != nullptr)
-      eigen->setExtraCovar(vnl_matrix<double>());
-    const int saved = combined.max_modes();
-    combined.set_max_modes(max_modes);
-    combined.build(model.model(), *joined);
-    combined.set_max_modes(saved);
-    return true;
-  }
+    const std::unique_ptr<kesp_vector_model> empty(combined.new_model());
+    model.set(shape_model, *empty, w);
 
-  // No more examples than shape parameters: an extra covariance, in proportion to the examples
-  // missing, stands in for the variation they would have shown.
-  const double f = double(ns - n) / double(ns);
-  vnl_matrix<double> S(D, D, 0.0);
-  const vnl_vector<double>& v = shape_model.mode_variances();
-  for (unsigned i = 0; i < unsigned(ns); ++i)
-    S(i, i) = w[i] * w[i] * v[i] * f;
-  const vnl_vector<double>& t = model.texture_model().param_variances();
-  for (unsigned j = 0; j + unsigned(ns) < D; ++j)
-    S(ns + j, ns + j) = f * t[j];
-  eigen->setExtraCovar(S);
-  if (var_prop_ >= 0.0)
-    eigen->set_mode_choice(0, max_modes, var_prop_);
-  eigen->set_max_modes(max_modes);
-  eigen->build(model.model(), *joined);
-  return true;
+    ozb_data_wrapper<vnl_vector<double>>& textures = texture_builder_.collector().data_wrapper();
+    const int n = int(textures.size());
+    int max_modes = std::min(n - 1, int(region.n_pixels()) / 2);
+    if (combined.max_modes() < max_modes)
+      max_modes = combined.max_modes();
+    if (var_prop_ >= 0.0)
+      combined.set_mode_choice(0, max_modes, var_prop_);
+
+    // The combined vectors: made once, here, when the textures can be fitted in blocks; else made on
+    // the fly, each time the builder walks them.
+    std::vector<vnl_vector<double>> texture_params;
+    std::vector<vnl_vector<double>> combined_vectors;
+    std::unique_ptr<ozb_data_wrapper<vnl_vector<double>>> joined;
+    ozb_data_wrapper<vnl_vector<double>>& shape_data = shapes.data_wrapper();
+    if (shape_data.size() == textures.size() &&
+        fit_recorded_textures(texture_params, texture_builder_.collector(), model))
+    {
+      combined_vectors.resize(texture_params.size());
+      shape_data.reset();
+      for (std::size_t i = 0; i < texture_params.size(); ++i)
+      {
+        if (i > 0)
+          shape_data.next();
+        model.combined_vector(combined_vectors[i], shape_data.current(), texture_params[i]);
+      }
+      std::vector<vnl_vector<double>>().swap(texture_params);
+      joined.reset(new ozb_data_array_wrapper<vnl_vector<double>>(combined_vectors));
+    }
+    else
+      joined.reset(new zelk_app_model_data_wrapper(shape_data, textures, model));
+    const unsigned D = unsigned(ns + model.texture_model().n_params());
+    kesp_eigen_model_builder* eigen = dynamic_cast<kesp_eigen_model_builder*>(&combined);
+    if (n > ns || combined.is_a() != "kesp_eigen_model_builder")
+    {
+      // An extra covariance an earlier build with fewer examples left belongs to that build's data.
+      if (eigen != nullptr)
+        eigen->setExtraCovar(vnl_matrix<double>());
+      const int saved = combined.max_modes();
+      combined.set_max_modes(max_modes);
+      try
+      {
+        combined.build(model.model(), *joined);
+      }
+      catch (...)
+      {
+        combined.set_max_modes(saved);
+        throw;
+      }
+      combined.set_max_modes(saved);
+      return true;
+    }
+
+    // No more examples than shape parameters: an extra covariance, in proportion to the examples
+    // missing, stands in for the variation they would have shown.
+    const double f = double(ns - n) / double(ns);
+    vnl_matrix<double> S(D, D, 0.0);
+    const vnl_vector<double>& v = shape_model.mode_variances();
+    for (unsigned i = 0; i < unsigned(ns); ++i)
+      S(i, i) = w[i] * w[i] * v[i] * f;
+    const vnl_vector<double>& t = model.texture_model().param_variances();
+    for (unsigned j = 0; j + unsigned(ns) < D; ++j)
+      S(ns + j, ns + j) = f * t[j];
+    eigen->setExtraCovar(S);
+    if (var_prop_ >= 0.0)
+      eigen->set_mode_choice(0, max_modes, var_prop_);
+    eigen->set_max_modes(max_modes);
+    eigen->build(model.model(), *joined);
+    return true;
+  };
+  return ozb_build_within_memory(who, [&] {
+    zelk_app_model built;
+    if (!build_model(built))
+      return false;
+    target = std::move(built);
+    return true;
+  });
 }
 
 std::string zelk_app_model_builder::is_a() const

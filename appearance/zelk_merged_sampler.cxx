@@ -129,6 +129,14 @@ std::string zelk_merged_sampler::sampling_problem(const fenk_image& image) const
   return std::string();
 }
 
+bool zelk_merged_sampler::depends_on_earlier_samples() const
+{
+  for (const auto& m : samplers_)
+    if (m->depends_on_earlier_samples())
+      return true;
+  return false;
+}
+
 void zelk_merged_sampler::subSample1(double*, const std::vector<int>&, const fenk_image&, const trov_points&)
 {
   not_implemented("subSample1");

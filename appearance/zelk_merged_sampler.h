@@ -62,6 +62,8 @@ class zelk_merged_sampler : public zelk_region_sampler
   //: No region, or the first problem of a member (each member samples image, so each must
   //  sample images of its planes).
   std::string sampling_problem(const fenk_image& image) const override;
+  //: True when a member's samples depend on its earlier samples.
+  bool depends_on_earlier_samples() const override;
   //: Not provided: "zelk_merged_sampler::subSample1() Not implemented. Sorry." on std::cerr.
   void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,
                   const trov_points& points) override;

@@ -49,6 +49,14 @@ zelk_mr_app_model& zelk_mr_app_model::operator=(const zelk_mr_app_model& other)
 
 zelk_mr_app_model::~zelk_mr_app_model() = default;
 
+void zelk_mr_app_model::swap(zelk_mr_app_model& other)
+{
+  swap_base(other);
+  shape_model_.swap(other.shape_model_);
+  levels_.swap(other.levels_);
+  name_.swap(other.name_);
+}
+
 zelk_app_model& zelk_mr_app_model::level(int L)
 {
   if (L < 0 || L > max_level())
@@ -231,9 +239,6 @@ void zelk_mr_app_model::b_read(vsl_b_istream& bfs)
   }
 
   // Taken over, not copied.
-  swap_base(tmp);
-  shape_model_.swap(tmp.shape_model_);
-  levels_.swap(tmp.levels_);
-  name_.swap(tmp.name_);
+  swap(tmp);
   link_levels();
 }

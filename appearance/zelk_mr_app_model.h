@@ -47,6 +47,9 @@ class zelk_mr_app_model : public trov_mr_app_model_base
   //: The base's assignment (clones, linked), the shape model, the levels and the name; then
   // link_levels().
   zelk_mr_app_model& operator=(const zelk_mr_app_model& other);
+  //: Exchanges the whole of the two models; allocates nothing. The links of each stay valid (they
+  // refer to objects that move with the model).
+  void swap(zelk_mr_app_model& other);
   ~zelk_mr_app_model() override;
 
   //: The appearance model of level L; a level outside min_level()..max_level() prints a message

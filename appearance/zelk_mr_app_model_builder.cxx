@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <mutex>
 #include <utility>
 
 #include <vsl/vsl_binary_explicit_io.h>
@@ -27,6 +29,8 @@
 #include <trov_shape_model.h>
 #include <trov_shape_model_instance.h>
 #include <trov_sm_data_wrapper.h>
+#include <ozb_console_capture.h>
+#include <ozb_out_of_memory.h>
 #include <ozb_threads.h>
 
 #include "trov_exception.h"
@@ -149,6 +153,46 @@ std::unique_ptr<trov_marked_images> worker_copy(const trov_marked_images& it)
   return copy;
 }
 
+//: The turns of the examples of a window whose work must run one example at a time, in their
+// order (numbered from 0 in the window): the work of example k waits until every example before it
+// is done; once one of them has raised an exception, no later example's work runs.
+class example_turns
+{
+ public:
+  //: Back to example 0, with no exception raised.
+  void restart()
+  {
+    next_ = 0;
+    stopped_ = false;
+  }
+  //: Waits until the examples before example k are done; false when one of them raised an
+  // exception.
+  bool wait(int k)
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    turn_.wait(lock, [&] { return next_ == k; });
+    return !stopped_;
+  }
+  //: Example k is done (raised an exception when failed): after the examples before it, the next
+  // example's turn comes.
+  void done(int k, bool failed)
+  {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      turn_.wait(lock, [&] { return next_ == k; });
+      next_ = k + 1;
+      stopped_ = stopped_ || failed;
+    }
+    turn_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  int next_ = 0;
+  bool stopped_ = false;
+};
+
 //: Walks the examples of data. Each with n_points points and an image that every level's sampler
 // can sample (planes: the planes each level samples) has its image pyramid and its points pyramid
 // (of at least one level per entry of planes) built, then work(slot, worker, image pyramid, points
@@ -162,13 +206,18 @@ std::unique_ptr<trov_marked_images> worker_copy(const trov_marked_images& it)
 //
 // On n_threads > 1 threads the examples after the first whose image is asked for are taken in
 // windows: worker threads, each with a copy of the iterator, run work on the examples of a window,
-// then the calling thread commits them, names the ones left out and raises what an example raised
-// (a stopping missing-file policy's exception among them), in the order of the examples, as the
-// loop on one thread does. work must then change nothing but its slot.
+// then the calling thread writes out what each example's work printed (held meanwhile), commits
+// them, names the ones left out and raises what an example raised (a stopping missing-file
+// policy's exception among them), in the order of the examples, as the loop on one thread does;
+// what the examples after that one printed is dropped. work must then change nothing but its
+// slot, unless in_order is set: then the examples are still read and their pyramids built on the
+// worker threads, but work runs for one example at a time, in the order of the examples, always as
+// worker 0 (so through the calling thread's objects), and not for the examples after one that
+// raised an exception, as on one thread.
 template <class Slot, class Work, class Commit>
 int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsigned>& planes,
                   const fenk_image_pyramid_builder& pyr_builder, const trov_points_pyramid_builder& points_pyr_builder,
-                  const char* who, unsigned n_threads, Work work, Commit commit)
+                  const char* who, unsigned n_threads, bool in_order, Work work, Commit commit)
 {
   int n_used = 0;
   const int n = data.size();
@@ -239,25 +288,50 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
     const int window = int(8 * workers.size());
     slots.resize(std::size_t(window));
     std::vector<example_outcome> outcomes(static_cast<std::size_t>(window));
+    // What the examples of a window print (the iterator's warnings, the readers' messages), held
+    // until the examples before them are concluded.
+    std::vector<ozb_console_text> texts(static_cast<std::size_t>(window));
+    ozb_console_capture console;
+    example_turns turns;
     for (; j < n; j += window)
     {
       const int count = std::min(window, n - j);
+      for (ozb_console_text& text : texts)
+        text.clear();
+      turns.restart();
       ozb_parallel_for(unsigned(workers.size()), std::size_t(count), [&](std::size_t k, unsigned w) {
         example_outcome& o = outcomes[k];
         o.error = nullptr;
-        try
         {
-          worker& wk = workers[w];
-          wk.it->set_index(j + int(k));
-          walk_one(*wk.it, n_points, planes, who, *wk.pyr, slots[k], w, work, o);
+          const ozb_console_hold hold(&texts[k]);
+          try
+          {
+            worker& wk = workers[w];
+            wk.it->set_index(j + int(k));
+            if (in_order)
+            {
+              auto in_turn = [&](Slot& slot, unsigned, const fenk_image_pyramid& pyramid,
+                                 const trov_points_pyramid& points_pyramid, const trov_points& points) {
+                // After an example that raised an exception, the walk on one thread goes no further.
+                if (turns.wait(int(k)))
+                  work(slot, 0u, pyramid, points_pyramid, points);
+              };
+              walk_one(*wk.it, n_points, planes, who, *wk.pyr, slots[k], w, in_turn, o);
+            }
+            else
+              walk_one(*wk.it, n_points, planes, who, *wk.pyr, slots[k], w, work, o);
+          }
+          catch (...)
+          {
+            o.error = std::current_exception();
+          }
         }
-        catch (...)
-        {
-          o.error = std::current_exception();
-        }
+        if (in_order)
+          turns.done(int(k), o.error != nullptr);
       });
       for (int k = 0; k < count; ++k)
       {
+        console.write(texts[std::size_t(k)]);
         if (outcomes[std::size_t(k)].error)
           std::rethrow_exception(outcomes[std::size_t(k)].error);
         outcome = std::move(outcomes[std::size_t(k)]);
@@ -405,80 +479,90 @@ bool zelk_mr_app_model_builder::build(trov_mr_app_model_base& model, trov_marked
     std::cerr << build_name << ' ' << why << "; no model built." << std::endl;
     return false;
   };
-  const std::string problem = configuration_problem();
-  if (!problem.empty())
-    return fail(problem);
+  return ozb_build_within_memory(build_name, [&] {
+    const std::string problem = configuration_problem();
+    if (!problem.empty())
+      return fail(problem);
 
-  // Built aside, so that a build that fails leaves the caller's model as it was.
-  zelk_mr_app_model built;
-  built.set_name(target->name());
-  built.setImagePyrBuilder(*image_pyr_builder_);
-  built.setLevelChanger(*level_changer_);
-  if (!shape_builder_.build(built.shape_model(), data))
-    return fail("No shape model");
-  const trov_mr_shape_model& shapes = built.shape_model();
+    // Built aside, so that a build that fails leaves the caller's model as it was.
+    zelk_mr_app_model built;
+    built.set_name(target->name());
+    built.setImagePyrBuilder(*image_pyr_builder_);
+    built.setLevelChanger(*level_changer_);
+    if (!shape_builder_.build(built.shape_model(), data))
+      return fail("No shape model");
+    const trov_mr_shape_model& shapes = built.shape_model();
 
-  const int n_points = shapes.shapeModel(0).n_points();
-  std::string why;
-  for (std::size_t L = 0; L < level_builders_.size(); ++L)
-    if (!level_builders_[L].can_build(n_points, why))
-      return fail("The builder of level " + std::to_string(L) + ": " + why);
-  // From here on the level builders refer to the shape models of the model built aside, which a
-  // build that fails does not keep.
-  auto fail_built = [&](const std::string& why) {
-    for (zelk_app_model_builder& b : level_builders_)
-      b.clear_shape_model();
-    return fail(why);
-  };
-  if (!set_level_regions(shapes, n_pixels_, scale_step_))
-    return fail_built("The sampling regions cannot be sized");
-  for (std::size_t L = 0; L < level_builders_.size(); ++L)
-    if (level_builders_[L].texture_builder().region().n_pixels() == 0)
-      return fail_built("The region of level " + std::to_string(L) + " has no sample positions");
+    const int n_points = shapes.shapeModel(0).n_points();
+    std::string why;
+    for (std::size_t L = 0; L < level_builders_.size(); ++L)
+      if (!level_builders_[L].can_build(n_points, why))
+        return fail("The builder of level " + std::to_string(L) + ": " + why);
+    // From here on the level builders refer to the shape models of the model built aside; however
+    // a build that is not kept ends (a failure, an exception), they refer to none after it.
+    struct unlink_levels
+    {
+      std::vector<zelk_app_model_builder>& builders;
+      bool kept = false;
+      ~unlink_levels()
+      {
+        if (!kept)
+          for (zelk_app_model_builder& b : builders)
+            b.clear_shape_model();
+      }
+    } unlink{level_builders_};
+    if (!set_level_regions(shapes, n_pixels_, scale_step_))
+      return fail("The sampling regions cannot be sized");
+    for (std::size_t L = 0; L < level_builders_.size(); ++L)
+      if (level_builders_[L].texture_builder().region().n_pixels() == 0)
+        return fail("The region of level " + std::to_string(L) + " has no sample positions");
 
-  int n_used = 0;
-  try
-  {
-    n_used = add_examples(shapes, data);
-  }
-  catch (const trov_sm_data_wrapper::missing_file& e)
-  {
-    std::cout << std::endl;
-    return fail_built(std::string("The missing-file policy stopped the build at the ") + e.what());
-  }
-  if (n_used < 1)
-    return fail_built("0 usable examples; at least 1 is needed");
-
-  const int n_levels = int(level_builders_.size());
-  built.levels().resize(std::size_t(n_levels));
-  std::cout << "Building " << n_levels << " model levels" << std::endl;
-  for (int L = 0; L < n_levels; ++L)
-  {
-    if (!level_builders_[std::size_t(L)].build(built.level(L)))
-      return fail_built("Level " + std::to_string(L) + " cannot be built");
-    std::cout << L + 1 << ' ' << std::flush;
-  }
-  std::cout << std::endl;
-  if (!shapes.single_model())
-    built.link_level_changers();
-
-  if (compute_residuals_)
-  {
+    int n_used = 0;
     try
     {
-      compute_residuals(built, data);
+      n_used = add_examples(shapes, data);
     }
     catch (const trov_sm_data_wrapper::missing_file& e)
     {
       std::cout << std::endl;
-      return fail_built(std::string("The missing-file policy stopped the build at the ") + e.what());
+      return fail(std::string("The missing-file policy stopped the build at the ") + e.what());
     }
-  }
+    if (n_used < 1)
+      return fail("0 usable examples; at least 1 is needed");
 
-  *target = built;
-  for (int L = 0; L < n_levels; ++L)
-    level_builders_[std::size_t(L)].set_shape_model(target->shape_model().shapeModel(L));
-  return true;
+    const int n_levels = int(level_builders_.size());
+    built.levels().resize(std::size_t(n_levels));
+    std::cout << "Building " << n_levels << " model levels" << std::endl;
+    for (int L = 0; L < n_levels; ++L)
+    {
+      if (!level_builders_[std::size_t(L)].build(built.level(L)))
+        return fail("Level " + std::to_string(L) + " cannot be built");
+      std::cout << L + 1 << ' ' << std::flush;
+    }
+    std::cout << std::endl;
+    if (!shapes.single_model())
+      built.link_level_changers();
+
+    if (compute_residuals_)
+    {
+      try
+      {
+        compute_residuals(built, data);
+      }
+      catch (const trov_sm_data_wrapper::missing_file& e)
+      {
+        std::cout << std::endl;
+        return fail(std::string("The missing-file policy stopped the build at the ") + e.what());
+      }
+    }
+
+    // Taken over whole: the caller's model changes only here, and allocates nothing to do so.
+    target->swap(built);
+    unlink.kept = true;
+    for (int L = 0; L < n_levels; ++L)
+      level_builders_[std::size_t(L)].set_shape_model(target->shape_model().shapeModel(L));
+    return true;
+  });
 }
 
 int zelk_mr_app_model_builder::add_examples(const trov_mr_shape_model& shapes, trov_marked_images& data)
@@ -501,21 +585,25 @@ int zelk_mr_app_model_builder::add_examples(const trov_mr_shape_model& shapes, t
     b.set_n_samples(n);
   }
   std::cout << "Adding " << n << " samples" << std::endl;
-  const unsigned n_threads = ozb_thread_count("building");
+  const unsigned n_threads = std::min<unsigned>(ozb_thread_count("building"), unsigned(n > 0 ? n : 1));
   // The point weights are made before the walk (sampling makes them on first use), so that the
   // level builders hold them whichever thread samples.
   for (zelk_app_model_builder& b : level_builders_)
     b.update_point_weights(unsigned(shapes.shapeModel(0).n_points()));
-  // The calling thread samples through the level builders, each other thread through copies of its
-  // own, made while the collectors are empty.
+  // A sampler whose samples continue from its earlier ones samples every example through the level
+  // builders, in the order of the examples. Otherwise the calling thread samples through the level
+  // builders, each other thread through copies of its own, made while the collectors are empty.
+  bool in_order = false;
+  for (const zelk_app_model_builder& b : level_builders_)
+    in_order = in_order || b.texture_builder().region().sampler()->depends_on_earlier_samples();
   std::vector<std::vector<zelk_app_model_builder>> samplers;
-  if (n_threads > 1)
-    samplers.assign(std::min<std::size_t>(n_threads, std::size_t(n > 0 ? n : 1)), level_builders_);
+  if (n_threads > 1 && !in_order)
+    samplers.assign(n_threads, level_builders_);
   // Every level of an example is sampled before any is recorded, so that the levels' collectors
   // hold the same examples.
   return walk_examples<sampled>(
       data, shapes.shapeModel(0).n_points(), planes, *image_pyr_builder_, *shape_builder_.pointsPyrBuilder(),
-      build_name, unsigned(std::max<std::size_t>(samplers.size(), 1)),
+      build_name, n_threads, in_order,
       [&](sampled& slot, unsigned worker, const fenk_image_pyramid& pyramid, const trov_points_pyramid& points_pyramid,
           const trov_points&) {
         slot.shape_params.resize(n_levels);
@@ -612,21 +700,26 @@ void zelk_mr_app_model_builder::compute_residuals(zelk_mr_app_model& model, trov
   }
   const std::unique_ptr<fenk_image_pyramid_builder> pyr_builder(model.imagePyrBuilder().clone());
   std::vector<vnl_vector<double>> sums(n_lev);
-  // Each thread fits through instances of its own.
+  // Each thread fits through instances of its own, unless a sampler's samples continue from its
+  // earlier ones: then every example is fitted through the same instances, in the order of the
+  // examples.
   const unsigned n_threads = std::min<unsigned>(ozb_thread_count("building"), unsigned(std::max(data.size(), 1)));
+  bool in_order = false;
+  for (zelk_app_model_instance& inst : instances)
+    in_order = in_order || inst.texture_instance().sampler().depends_on_earlier_samples();
   struct fitter
   {
     std::vector<zelk_app_model_instance> instances;
     trov_points_1d texture;
   };
-  std::vector<fitter> fitters(n_threads);
+  std::vector<fitter> fitters(in_order ? 1 : n_threads);
   for (fitter& f : fitters)
     f.instances = instances;
 
   std::cout << "Computing Residuals for " << data.size() << " samples." << std::endl;
   const int n_used = walk_examples<std::vector<vnl_vector<double>>>(
       data, n_levels > 0 ? model.level(0).shapeModel().n_points() : 0, planes, *pyr_builder,
-      model.pointsPyrBuilder(), "zelk_mr_app_model_builder::compute_residuals()", n_threads,
+      model.pointsPyrBuilder(), "zelk_mr_app_model_builder::compute_residuals()", n_threads, in_order,
       [&](std::vector<vnl_vector<double>>& residuals, unsigned worker, const fenk_image_pyramid& pyramid,
           const trov_points_pyramid& points_pyramid, const trov_points& points) {
         fitter& f = fitters[worker];

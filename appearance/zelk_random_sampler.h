@@ -49,6 +49,8 @@ class zelk_random_sampler : public zelk_region_sampler
 
   //: None: the values depend on neither region nor image.
   std::string sampling_problem(const fenk_image& image) const override;
+  //: True: each sample continues the shuffles of the calls before it.
+  bool depends_on_earlier_samples() const override { return true; }
 
   //: Not provided (a line on std::cerr, nothing else).
   void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,

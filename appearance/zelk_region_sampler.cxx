@@ -55,6 +55,11 @@ unsigned long long zelk_region_sampler::long_vector_size() const
   return (unsigned long long)region().n_pixels() * values_per_pixel() * n_default_planes_;
 }
 
+bool zelk_region_sampler::depends_on_earlier_samples() const
+{
+  return false;
+}
+
 std::string zelk_region_sampler::sampling_problem(const fenk_image& image) const
 {
   if (region_ == nullptr)

@@ -73,6 +73,12 @@ class zelk_region_sampler
   //  (zelk_model_can_fit). The base checks the region and the planes of a fenk_image_2d.
   virtual std::string sampling_problem(const fenk_image& image) const;
 
+  //: True when what sample1 gives depends on the calls made before it (a random sampler's draws
+  //  continue from its last call), so that the textures of a set of examples are the ones a walk
+  //  over them in their order gives only when they are sampled through this one sampler, one
+  //  after the other, in that order. False for the base.
+  virtual bool depends_on_earlier_samples() const;
+
   //: Samples only the listed sample positions: v receives indices.size() x values_per_pixel()
   //  values per plane, plane after plane.
   virtual void subSample1(double* v, const std::vector<int>& indices, const fenk_image& image,

@@ -12,6 +12,7 @@
 #include <fenk_image_pyramid.h>
 #include <kesp_vector_model_builder.h>
 #include <ozb_data_collector.h>
+#include <ozb_out_of_memory.h>
 #include <trov_points.h>
 #include <trov_read_version.h>
 #include <trov_shape_model.h>
@@ -167,16 +168,23 @@ void zelk_texture_model_builder::add_example(const fenk_image_pyramid& pyramid, 
 
 bool zelk_texture_model_builder::build(zelk_texture_model& model)
 {
+  const char* who = "zelk_texture_model_builder::build()";
   ozb_data_wrapper<vnl_vector<double>>& data = collector().data_wrapper();
-  model.set(trov_shape_model(), region());
-  if (var_prop_ >= 0.0)
-    shape_builder_.vmBuilder().set_mode_choice(0, int(data.size()), var_prop_);
-  if (!shape_builder_.build(model.shape_model(), data))
-  {
-    std::cerr << "zelk_texture_model_builder::build() No texture model built." << std::endl;
-    return false;
-  }
-  return true;
+  const zelk_region_to_sample& R = region();
+  return ozb_build_within_memory(who, [&] {
+    // Built aside, so that a build that fails leaves the caller's model as it was.
+    zelk_texture_model built;
+    built.set(trov_shape_model(), R);
+    if (var_prop_ >= 0.0)
+      shape_builder_.vmBuilder().set_mode_choice(0, int(data.size()), var_prop_);
+    if (!shape_builder_.build(built.shape_model(), data))
+    {
+      std::cerr << who << " No texture model built." << std::endl;
+      return false;
+    }
+    model = std::move(built);
+    return true;
+  });
 }
 
 std::string zelk_texture_model_builder::is_a() const

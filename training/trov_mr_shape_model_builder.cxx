@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include <fenk_image_pyramid_builder.h>
+#include <ozb_out_of_memory.h>
 #include <trov_ami_level_changer.h>
 #include <trov_mr_shape_model.h>
 #include <trov_points.h>
@@ -129,56 +130,58 @@ bool trov_mr_shape_model_builder::build(trov_mr_app_model_base& model, trov_mark
     std::abort();
   }
 
-  // Built aside, so that a failed build leaves the caller's model as it was.
-  trov_mr_shape_model built;
-  built.set(max_level_ + 1, *image_pyr_builder_, *points_pyr_builder_, *level_changer_);
+  return ozb_build_within_memory(who, [&] {
+    // Built aside, so that a failed build leaves the caller's model as it was.
+    trov_mr_shape_model built;
+    built.set(max_level_ + 1, *image_pyr_builder_, *points_pyr_builder_, *level_changer_);
 
-  // The model decides whether one shape model serves every level.
-  if (built.single_model())
-  {
-    if (!level_builders_[0].build_from_examples(built.shapeModel(0), data))
+    // The model decides whether one shape model serves every level.
+    if (built.single_model())
     {
-      std::cerr << who << " No model built." << std::endl;
+      if (!level_builders_[0].build_from_examples(built.shapeModel(0), data))
+      {
+        std::cerr << who << " No model built." << std::endl;
+        return false;
+      }
+      target->swap(built);
+      return true;
+    }
+
+    trov_example_shapes usable;
+    if (!trov_read_example_shapes(usable, data, who))
+      return false;
+    const std::size_t n = usable.shapes.size();
+    if (n == 0)
+    {
+      std::cerr << who << " 0 usable examples; at least 1 is needed. No model built." << std::endl;
       return false;
     }
-    *target = built;
-    return true;
-  }
-
-  trov_example_shapes usable;
-  if (!trov_read_example_shapes(usable, data, who))
-    return false;
-  const std::size_t n = usable.shapes.size();
-  if (n == 0)
-  {
-    std::cerr << who << " 0 usable examples; at least 1 is needed. No model built." << std::endl;
-    return false;
-  }
-  std::vector<std::vector<vnl_vector<double>>> level_shapes(std::size_t(max_level_ + 1));
-  for (int k = min_level_; k <= max_level_; ++k)
-    level_shapes[std::size_t(k)].resize(n);
-  trov_points_pyramid pyramid;
-  for (std::size_t j = 0; j < n; ++j)
-  {
-    usable.prototype->set(usable.shapes[j]);
-    points_pyr_builder_->build(pyramid, *usable.prototype);
-    if (pyramid.n_levels() <= max_level_)
+    std::vector<std::vector<vnl_vector<double>>> level_shapes(std::size_t(max_level_ + 1));
+    for (int k = min_level_; k <= max_level_; ++k)
+      level_shapes[std::size_t(k)].resize(n);
+    trov_points_pyramid pyramid;
+    for (std::size_t j = 0; j < n; ++j)
     {
-      std::cerr << who << " The points-pyramid builder made " << pyramid.n_levels() << " levels, levels up to "
-                << max_level_ << " are needed." << std::endl;
-      std::abort();
+      usable.prototype->set(usable.shapes[j]);
+      points_pyr_builder_->build(pyramid, *usable.prototype);
+      if (pyramid.n_levels() <= max_level_)
+      {
+        std::cerr << who << " The points-pyramid builder made " << pyramid.n_levels() << " levels, levels up to "
+                  << max_level_ << " are needed." << std::endl;
+        std::abort();
+      }
+      for (int k = min_level_; k <= max_level_; ++k)
+        level_shapes[std::size_t(k)][j] = pyramid.points(k).vector();
     }
     for (int k = min_level_; k <= max_level_; ++k)
-      level_shapes[std::size_t(k)][j] = pyramid.points(k).vector();
-  }
-  for (int k = min_level_; k <= max_level_; ++k)
-  {
-    const std::vector<vnl_vector<double>>& shapes = level_shapes[std::size_t(k)];
-    if (!level_builders_[std::size_t(k)].build_from_vectors(built.shapeModel(k), shapes.data(), unsigned(n)))
-      return false;
-  }
-  *target = built;
-  return true;
+    {
+      const std::vector<vnl_vector<double>>& shapes = level_shapes[std::size_t(k)];
+      if (!level_builders_[std::size_t(k)].build_from_vectors(built.shapeModel(k), shapes.data(), unsigned(n)))
+        return false;
+    }
+    target->swap(built);
+    return true;
+  });
 }
 
 std::string trov_mr_shape_model_builder::is_a() const { return "trov_mr_shape_model_builder"; }

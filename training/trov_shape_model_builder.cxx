@@ -12,6 +12,7 @@
 #include <ozb_data_array_wrapper.h>
 #include <ozb_data_wrapper.h>
 #include <ozb_data_wrapper_mixer.h>
+#include <ozb_out_of_memory.h>
 #include <ozb_threads.h>
 #include <trov_aligner.h>
 #include <trov_points.h>
@@ -250,44 +251,53 @@ void trov_shape_model_builder::mean_shape(trov_points& mean, ozb_data_wrapper<vn
 
 bool trov_shape_model_builder::build_from_shapes(trov_shape_model& model, ozb_data_wrapper<vnl_vector<double>>& data)
 {
+  const char* who = "trov_shape_model_builder::build_from_shapes()";
   trov_aligner& al = aligner();
   kesp_vector_model_builder& vm_builder = vmBuilder();
   if (data.size() == 0)
-    return no_shapes("trov_shape_model_builder::build_from_shapes()");
+    return no_shapes(who);
 
-  const std::unique_ptr<trov_points> mean(al.normal().clone());
-  mean_shape(*mean, data);
-  trov_aligned_shape_data aligned(data, al, *mean);
+  return ozb_build_within_memory(who, [&] {
+    const std::unique_ptr<trov_points> mean(al.normal().clone());
+    mean_shape(*mean, data);
+    trov_aligned_shape_data aligned(data, al, *mean);
 
-  const std::unique_ptr<kesp_vector_model> empty(vm_builder.new_model());
-  model.set(*empty, al);
-  vm_builder.build(model.model(), mean->vector(), aligned);
+    // Built aside, so that a build that runs out of memory leaves the caller's model as it was.
+    trov_shape_model built;
+    const std::unique_ptr<kesp_vector_model> empty(vm_builder.new_model());
+    built.set(*empty, al);
+    vm_builder.build(built.model(), mean->vector(), aligned);
 
-  // New instances start from the pose of the first training shape.
-  aligned.reset();
-  model.defaultPose(aligned.pose());
-  if (wt_fit_ != nullptr)
-    model.set_wt_fit(*wt_fit_);
-  return true;
+    // New instances start from the pose of the first training shape.
+    aligned.reset();
+    built.defaultPose(aligned.pose());
+    if (wt_fit_ != nullptr)
+      built.set_wt_fit(*wt_fit_);
+    model = std::move(built);
+    return true;
+  });
 }
 
 bool trov_shape_model_builder::build(trov_shape_model& model, ozb_data_wrapper<vnl_vector<double>>& data)
 {
+  const char* who = "trov_shape_model_builder::build()";
   if (data.size() == 0)
-    return no_shapes("trov_shape_model_builder::build()");
+    return no_shapes(who);
   if (variant_maker_ == nullptr)
     return build_from_shapes(model, data);
 
-  // The variants are made around the mean of the training shapes alone.
-  const std::unique_ptr<trov_points> mean(aligner().normal().clone());
-  mean_shape(*mean, data);
-  std::vector<vnl_vector<double>> variants(variant_maker_->n_variants());
-  variant_maker_->make_variants(variants, *mean);
-  ozb_data_array_wrapper<vnl_vector<double>> variant_data(variants);
-  ozb_data_wrapper_mixer<vnl_vector<double>> mixed(data, variant_data);
-  std::cout << "trov_shape_model_builder::build() Generated " << variant_data.size() << " variants on mean.\n"
-            << "                                  Building from " << mixed.size() << " examples." << std::endl;
-  return build_from_shapes(model, mixed);
+  return ozb_build_within_memory(who, [&] {
+    // The variants are made around the mean of the training shapes alone.
+    const std::unique_ptr<trov_points> mean(aligner().normal().clone());
+    mean_shape(*mean, data);
+    std::vector<vnl_vector<double>> variants(variant_maker_->n_variants());
+    variant_maker_->make_variants(variants, *mean);
+    ozb_data_array_wrapper<vnl_vector<double>> variant_data(variants);
+    ozb_data_wrapper_mixer<vnl_vector<double>> mixed(data, variant_data);
+    std::cout << "trov_shape_model_builder::build() Generated " << variant_data.size() << " variants on mean.\n"
+              << "                                  Building from " << mixed.size() << " examples." << std::endl;
+    return build_from_shapes(model, mixed);
+  });
 }
 
 bool trov_shape_model_builder::build_from_vectors(trov_shape_model& model, const vnl_vector<double>* shapes,
@@ -300,15 +310,17 @@ bool trov_shape_model_builder::build_from_vectors(trov_shape_model& model, const
 bool trov_shape_model_builder::build_from_examples(trov_shape_model& model, trov_marked_images& examples)
 {
   const char* who = "trov_shape_model_builder::build_from_examples()";
-  trov_example_shapes usable;
-  if (!trov_read_example_shapes(usable, examples, who))
-    return false;
-  if (usable.shapes.empty())
-  {
-    std::cerr << who << " 0 usable examples; at least 1 is needed. No model built." << std::endl;
-    return false;
-  }
-  return build_from_vectors(model, usable.shapes.data(), unsigned(usable.shapes.size()));
+  return ozb_build_within_memory(who, [&] {
+    trov_example_shapes usable;
+    if (!trov_read_example_shapes(usable, examples, who))
+      return false;
+    if (usable.shapes.empty())
+    {
+      std::cerr << who << " 0 usable examples; at least 1 is needed. No model built." << std::endl;
+      return false;
+    }
+    return build_from_vectors(model, usable.shapes.data(), unsigned(usable.shapes.size()));
+  });
 }
 
 bool trov_points_coincide(const trov_points& points)

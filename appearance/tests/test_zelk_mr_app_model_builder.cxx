@@ -1,6 +1,7 @@
 // The multi-resolution appearance builder: what a build makes, how it sizes the regions, which
 // examples it leaves out, how it fails, and its record.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -40,7 +41,9 @@
 #include "zelk_builder_fixture.h"
 #include "zelk_calc_shape_weights1.h"
 #include "zelk_mr_app_model.h"
+#include "zelk_merged_sampler.h"
 #include "zelk_mr_app_model_builder.h"
+#include "zelk_random_sampler.h"
 #include "zelk_process_examples.h"
 #include "zelk_region_sampler.h"
 #include "zelk_region_to_sample.h"
@@ -366,6 +369,80 @@ TEST(zelk_mr_app_model_builder, a_missing_image_stops_the_build_under_a_stopping
     {
       EXPECT_NE(out.err.find(stopped), std::string::npos) << out.err;
       EXPECT_TRUE(record_of(model) == before);
+    }
+  }
+}
+
+TEST(zelk_mr_app_model_builder, the_console_of_a_build_on_threads_is_that_of_the_build_on_one_thread)
+{
+  // What the iterator and the readers print while the examples are walked on several threads (a
+  // skipped file's warning, an unreadable points file) comes out with the example it belongs to,
+  // in the order of the examples, as on one thread; under a stopping policy only the first missing
+  // file is reported, as the walk on one thread never reaches the second.
+  zelk_test_register_builder_loaders();
+  const zelk_test_examples set = zelk_test_training_set(24);
+  const trov_shape_model_data data = write_examples(set, set.examples.size());
+  ASSERT_EQ(std::remove("img/e5.png"), 0);
+  ASSERT_EQ(std::remove("img/e11.png"), 0);
+  ASSERT_EQ(std::remove("pts/e14.pts"), 0);
+  std::ofstream("pts/e17.pts") << "version: 1\nn_points: 5\n{\n 1 2\n";
+  const trov_shape_model_data stopping = [&] {
+    trov_shape_model_data d = data;
+    d.set_image_dir("img_stop/");
+    d.set_points_dir("pts_stop/");
+    vul_file::make_directory("img_stop");
+    vul_file::make_directory("pts_stop");
+    trov_points_io_2d writer;
+    for (std::size_t j = 0; j < set.examples.size(); ++j)
+    {
+      const std::string name = "e" + std::to_string(j);
+      EXPECT_TRUE(writer.savePoints(set.examples[j].points, "pts_stop/" + name + ".pts"));
+      if (j != 12 && j != 13)
+      {
+        EXPECT_TRUE(vil_save(set.examples[j].image.image(), ("img_stop/" + name + ".png").c_str()));
+      }
+    }
+    return d;
+  }();
+
+  const struct
+  {
+    const char* what;
+    const trov_shape_model_data* data;
+    int policy;
+    bool builds;
+  } cases[] = {{"skip", &data, trov_sm_data_wrapper::skip_missing, true},
+               {"stop", &stopping, trov_sm_data_wrapper::stop_on_missing, false}};
+  for (const auto& c : cases)
+  {
+    captured on_one;
+    for (const char* threads : {"1", "4", "3"})
+    {
+      SCOPED_TRACE(std::string(c.what) + ", " + threads + " threads");
+      const orvane_scoped_env use("ORVANE_THREADS", threads);
+      trov_sm_data_wrapper_2d examples;
+      examples.set(*c.data, -1, c.policy);
+      zelk_mr_app_model_builder builder = zelk_test_mr_builder(2, 200);
+      zelk_mr_app_model model;
+      const captured out = capture([&] { EXPECT_EQ(builder.build(model, examples), c.builds); });
+      if (std::string(threads) == "1")
+      {
+        on_one = out;
+        continue;
+      }
+      EXPECT_EQ(out.out, on_one.out);
+      EXPECT_EQ(out.err, on_one.err);
+    }
+    if (c.builds)
+    {
+      const std::string warning = "WARNING: img/e11.png doesn't exist\nzelk_mr_app_model_builder::build() Example e11.pts left out: no image\n";
+      EXPECT_NE(on_one.err.find(warning), std::string::npos) << on_one.err;
+      EXPECT_NE(on_one.err.find("Unable to load points file."), std::string::npos) << on_one.err;
+    }
+    else
+    {
+      EXPECT_NE(on_one.err.find("Image File img_stop/e12.png does not exist."), std::string::npos) << on_one.err;
+      EXPECT_EQ(on_one.err.find("e13.png"), std::string::npos) << on_one.err;
     }
   }
 }
@@ -751,6 +828,60 @@ TEST(zelk_mr_app_model_builder, builds_the_same_model_with_the_same_messages_on_
     EXPECT_TRUE(bytes == bytes_on_one) << threads << " threads";
     EXPECT_EQ(c.out, on_one.out) << threads << " threads";
     EXPECT_EQ(c.err, on_one.err) << threads << " threads";
+  }
+}
+
+TEST(zelk_mr_app_model_builder, samplers_whose_draws_continue_build_the_one_thread_model_on_any_number_of_threads)
+{
+  // A random sampler continues its draws from one sample to the next, so the model is the one the
+  // walk over the examples in their order gives on one thread: alone, merged with a triangle
+  // sampler on one level, and with the residual pass sampling too. A second build with the same
+  // builder continues the draws again, as on one thread.
+  zelk_test_register_builder_loaders();
+  zelk_random_sampler random;
+  random.set_n_samples(6);
+  zelk_merged_sampler merged;
+  merged.add_sampler(random);
+  merged.add_sampler(zelk_triangle_sampler<vxl_byte>());
+  const struct
+  {
+    const char* name;
+    const zelk_region_sampler* level0;
+    const zelk_region_sampler* level1;
+  } cases[] = {{"random", &random, &random}, {"merged", &merged, nullptr}, {"merged on level 1", nullptr, &merged}};
+  for (const auto& c : cases)
+  {
+    std::string bytes_on_one;
+    captured on_one;
+    for (const char* threads : {"1", "2", "5", "1", "5", "2"})
+    {
+      const orvane_scoped_env use("ORVANE_THREADS", threads);
+      zelk_test_examples set = zelk_test_training_set(23);
+      set.examples[3].image = fenk_image_2d_of<vxl_byte>();      // left out before it is sampled
+      zelk_mr_app_model_builder builder = zelk_test_mr_builder(2, 200);
+      if (c.level0)
+        builder.level_builders()[0].texture_builder().region().set_sampler(*c.level0);
+      if (c.level1)
+        builder.level_builders()[1].texture_builder().region().set_sampler(*c.level1);
+      std::string bytes;
+      const captured out = capture([&] {
+        for (int build = 0; build < 2; ++build)
+        {
+          zelk_mr_app_model model;
+          EXPECT_TRUE(builder.build(model, set)) << c.name << ", " << threads << " threads";
+          bytes += record_of(model);
+        }
+      });
+      if (bytes_on_one.empty())
+      {
+        bytes_on_one = bytes;
+        on_one = out;
+        continue;
+      }
+      EXPECT_TRUE(bytes == bytes_on_one) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(out.out, on_one.out) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(out.err, on_one.err) << c.name << ", " << threads << " threads";
+    }
   }
 }
 
