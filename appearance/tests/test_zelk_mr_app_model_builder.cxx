@@ -85,31 +85,6 @@ captured capture(F f)
   c.out = testing::internal::GetCapturedStdout();
   return c;
 }
-//: Writes the examples of set as files, points in pts/e<j>.pts and images in img/e<j>.png, except
-// the image of example without_image, and returns the description of them.
-trov_shape_model_data write_examples(const zelk_test_examples& set, std::size_t without_image)
-{
-  vul_file::make_directory("pts");
-  vul_file::make_directory("img");
-  trov_points_io_2d writer;
-  std::vector<std::string> points_files, image_files;
-  for (std::size_t j = 0; j < set.examples.size(); ++j)
-  {
-    const std::string name = "e" + std::to_string(j);
-    EXPECT_TRUE(writer.savePoints(set.examples[j].points, "pts/" + name + ".pts"));
-    points_files.push_back(name + ".pts");
-    image_files.push_back(name + ".png");
-    if (j != without_image)
-    {
-      EXPECT_TRUE(vil_save(set.examples[j].image.image(), ("img/" + name + ".png").c_str()));
-    }
-  }
-  trov_shape_model_data data;
-  data.set_points_dir("pts/");
-  data.set_image_dir("img/");
-  data.files(points_files, image_files);
-  return data;
-}
 } // namespace
 
 TEST(zelk_mr_app_model_builder, builds_a_model_that_fits_its_own_examples)
@@ -325,7 +300,7 @@ TEST(zelk_mr_app_model_builder, a_missing_image_stops_the_build_under_a_stopping
 {
   zelk_test_register_builder_loaders();
   const zelk_test_examples set = zelk_test_training_set(4);
-  const trov_shape_model_data data = write_examples(set, 2);
+  const trov_shape_model_data data = zelk_test_write_examples(set, 2);
   const char* const stopped =
       "zelk_mr_app_model_builder::build() The missing-file policy stopped the build at the missing training file "
       "img/e2.png; no model built.\n";
@@ -381,7 +356,7 @@ TEST(zelk_mr_app_model_builder, the_console_of_a_build_on_threads_is_that_of_the
   // file is reported, as the walk on one thread never reaches the second.
   zelk_test_register_builder_loaders();
   const zelk_test_examples set = zelk_test_training_set(24);
-  const trov_shape_model_data data = write_examples(set, set.examples.size());
+  const trov_shape_model_data data = zelk_test_write_examples(set, set.examples.size());
   ASSERT_EQ(std::remove("img/e5.png"), 0);
   ASSERT_EQ(std::remove("img/e11.png"), 0);
   ASSERT_EQ(std::remove("pts/e14.pts"), 0);
@@ -925,7 +900,7 @@ TEST(zelk_mr_app_model_builder, the_check_of_all_files_is_made_before_the_thread
   zelk_test_examples changed = set;
   changed.examples[0].points.set_vgl_points(
       {vgl_point_2d<double>(1, 1), vgl_point_2d<double>(9, 1), vgl_point_2d<double>(5, 8)});
-  const trov_shape_model_data data = write_examples(changed, 4);
+  const trov_shape_model_data data = zelk_test_write_examples(changed, 4);
   // A wait for a file would end the build with this exception instead of a half-hour sleep.
   const vpl_sleep_function real = vpl_set_sleep_function([](unsigned) -> unsigned {
     throw std::runtime_error("waited for a file");

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include <vgl/vgl_point_2d.h>
+#include <vil/vil_save.h>
 #include <vnl/vnl_random.h>
 #include <vsl/vsl_binary_io.h>
+#include <vul/vul_file.h>
 
 #include <fenk_gaussian_pyramid_builder_2d.h>
 #include <kesp_add_all_loaders.h>
@@ -15,6 +19,7 @@
 #include <trov_add_all_loaders.h>
 #include <trov_align_linear_1d.h>
 #include <trov_align_similar_2d.h>
+#include <trov_points_io_2d.h>
 #include <trov_points_pyramid.h>
 #include <trov_shape_model_builder.h>
 #include <xulp_axis_gaussian.h>
@@ -108,6 +113,30 @@ zelk_test_examples zelk_test_training_set(unsigned n, unsigned n_planes, unsigne
     set.examples.push_back(e);
   }
   return set;
+}
+
+trov_shape_model_data zelk_test_write_examples(const zelk_test_examples& set, std::size_t without_image)
+{
+  vul_file::make_directory("pts");
+  vul_file::make_directory("img");
+  trov_points_io_2d writer;
+  std::vector<std::string> points_files, image_files;
+  for (std::size_t j = 0; j < set.examples.size(); ++j)
+  {
+    const std::string name = "e" + std::to_string(j);
+    EXPECT_TRUE(writer.savePoints(set.examples[j].points, "pts/" + name + ".pts"));
+    points_files.push_back(name + ".pts");
+    image_files.push_back(name + ".png");
+    if (j != without_image)
+    {
+      EXPECT_TRUE(vil_save(set.examples[j].image.image(), ("img/" + name + ".png").c_str()));
+    }
+  }
+  trov_shape_model_data data;
+  data.set_points_dir("pts/");
+  data.set_image_dir("img/");
+  data.files(points_files, image_files);
+  return data;
 }
 
 zelk_triangles_to_sample zelk_test_object_region(unsigned n_planes)

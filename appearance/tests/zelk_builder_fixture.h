@@ -8,6 +8,7 @@
 // each point moves a little on its own, and its shading (brightness, slope, a ripple) changes. The region: the four triangles that join each
 // side to the centre, sampled by the byte triangle sampler.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <trov_marked_images.h>
 #include <trov_points_2d.h>
 #include <trov_points_pyramid_builder.h>
+#include <trov_shape_model_data.h>
 
 #include "zelk_app_model_builder.h"
 #include "zelk_mr_app_model_builder.h"
@@ -61,6 +63,10 @@ class zelk_test_examples : public trov_marked_images
 
 //: n examples ("e0.pts", "e1.pts", ...) of the object on n_planes-plane images.
 zelk_test_examples zelk_test_training_set(unsigned n, unsigned n_planes = 1, unsigned long seed = 1);
+
+//: Writes the examples of set as files in the working folder, points in pts/e<j>.pts and images in
+// img/e<j>.png, except the image of example without_image, and returns the description of them.
+trov_shape_model_data zelk_test_write_examples(const zelk_test_examples& set, std::size_t without_image);
 
 //: The region of the object: its four triangles, a byte triangle sampler of n_planes planes, and
 // control points the object's square of half-width 10 about (20, 20).

@@ -1,0 +1,122 @@
+// Building a model when memory runs out at one allocation and comes back after it. This program
+// replaces the global operator new (orvane_count_allocations.h) so that the N-th allocation fails
+// once. For every N (or every step-th, ORVANE_ALLOC_SWEEP_STEP), a build from example files on one
+// and on two threads must either build the model a build with all the memory it needs builds, or
+// say that it ran out of memory, return false and leave the model it was given as it was; nothing
+// else (no exception, no crash, no other model reported as built).
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <orvane_count_allocations.h>
+#include <orvane_scoped_env.h>
+
+#include <trov_shape_model_data.h>
+#include <trov_sm_data_wrapper_2d.h>
+
+#include "zelk_builder_fixture.h"
+#include "zelk_mr_app_model.h"
+#include "zelk_mr_app_model_builder.h"
+#include "zelk_test_util.h"
+
+namespace
+{
+struct build_outcome
+{
+  bool built = false;
+  bool threw = false;
+  bool nth_failed = false;
+  std::string model;
+  std::string err;
+};
+
+std::string record_of(const zelk_mr_app_model& model)
+{
+  return zelk_record_bytes([&](vsl_b_ostream& bos) { model.b_write(bos); });
+}
+
+//: A build by a copy of configured from the examples of data, with the nth allocation failing
+// (0: none).
+build_outcome build_once(const zelk_mr_app_model_builder& configured, const trov_shape_model_data& data, long nth)
+{
+  build_outcome r;
+  zelk_mr_app_model_builder builder(configured);
+  trov_sm_data_wrapper_2d examples;
+  examples.set(data, -1, trov_sm_data_wrapper::check_all_first);
+  zelk_mr_app_model model;
+  model.set_name("before");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  orvane_alloc::fail_nth(nth);
+  try
+  {
+    r.built = builder.build(model, examples);
+  }
+  catch (...)
+  {
+    r.threw = true;
+  }
+  r.nth_failed = orvane_alloc::nth_failed();
+  orvane_alloc::fail_nth(0);
+  r.err = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  r.model = record_of(model);
+  return r;
+}
+
+//: Every step-th allocation of a run of n allocations is made to fail: ORVANE_ALLOC_SWEEP_STEP, or
+// a step that tries about 2000 of them.
+long sweep_step(long n)
+{
+  if (const char* s = std::getenv("ORVANE_ALLOC_SWEEP_STEP"))
+    return std::max(1L, std::atol(s));
+  return std::max(1L, n / 2000);
+}
+} // namespace
+
+TEST(zelk_builder_alloc, a_build_that_runs_out_of_memory_fails_cleanly_or_builds_the_model)
+{
+  zelk_test_register_builder_loaders();
+  const trov_shape_model_data data = zelk_test_write_examples(zelk_test_training_set(6), std::size_t(-1));
+  const zelk_mr_app_model_builder configured = zelk_test_mr_builder(2, 200);
+  zelk_mr_app_model before;
+  before.set_name("before");
+  const std::string unchanged = record_of(before);
+
+  std::string normal;
+  for (const char* threads : {"1", "2"})
+  {
+    const orvane_scoped_env use("ORVANE_THREADS", threads);
+    const long start = orvane_alloc::total();
+    const build_outcome whole = build_once(configured, data, 0);
+    const long n = orvane_alloc::total() - start;
+    ASSERT_TRUE(whole.built && !whole.threw) << whole.err;
+    if (normal.empty())
+      normal = whole.model;
+    ASSERT_TRUE(whole.model == normal) << threads << " threads";
+
+    const long step = sweep_step(n);
+    int n_failed_builds = 0;
+    for (long nth = 1; nth <= n + step; nth += step)
+    {
+      const build_outcome r = build_once(configured, data, nth);
+      SCOPED_TRACE(std::string(threads) + " threads, allocation " + std::to_string(nth) + " of " +
+                   std::to_string(n) + " failing");
+      ASSERT_FALSE(r.threw) << r.err;
+      if (r.built)
+      {
+        ASSERT_TRUE(r.model == normal) << r.err;
+      }
+      else
+      {
+        ++n_failed_builds;
+        ASSERT_TRUE(r.nth_failed) << r.err;
+        ASSERT_TRUE(r.model == unchanged) << r.err;
+        ASSERT_NE(r.err.find("Not enough memory; no model built."), std::string::npos) << r.err;
+      }
+    }
+    EXPECT_GT(n_failed_builds, 0) << threads << " threads";
+  }
+}
