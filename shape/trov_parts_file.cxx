@@ -297,7 +297,9 @@ bool trov_read_parts(const std::string& path, trov_parts& parts)
     if (next_nonblank(ifs) == std::char_traits<char>::eof())
       break;
     ifs.unget();
-    if (!JV_ReadPart(ifs, part))
+    // The part is this function's own (a list that runs out of memory is dropped whole), so the
+    // block is read into it directly, without JV_ReadPart's copy.
+    if (!read_part(ifs, part))
       break;
     n_indices += part.indices().size();
     if (n_indices > trov_parts_file_max_total_indices)
