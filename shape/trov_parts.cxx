@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
@@ -48,6 +49,15 @@ void trov_part::set_indices(const std::vector<int>& indices)
 }
 
 void trov_part::update_largest_index() { largest_index_ = largest_of(indices_); }
+
+void trov_part::swap(trov_part& p) noexcept
+{
+  indices_.swap(p.indices_);
+  std::swap(largest_index_, p.largest_index_);
+  std::swap(jagged_, p.jagged_);
+  std::swap(form_, p.form_);
+  name_.swap(p.name_);
+}
 
 bool trov_part::set_closed_range(int n)
 {

@@ -52,6 +52,10 @@ class trov_part
   //: Indices 0 .. n-1, largest index n-1, closed boundary, jagged; returns true.
   bool set_closed_range(int n);
 
+  //: Exchanges every field with p's; allocates nothing, so it cannot fail (a reader fills a copy
+  //  of a part and takes it over this way).
+  void swap(trov_part& p) noexcept;
+
   //: Equal curve type, form, name and indices (the largest index is not compared).
   bool operator==(const trov_part& p) const;
   bool operator!=(const trov_part& p) const { return !(*this == p); }

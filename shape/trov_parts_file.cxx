@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <ozb_stream_alloc.h>
 #include <vul/vul_file.h>
 
 #include "trov_parts.h"
@@ -55,7 +56,10 @@ bool read_word(std::istream& is, std::string& word)
 // instead, when there is none.
 bool read_int(std::istream& is, int& v, const char* what)
 {
-  if (is >> std::ws >> v)
+  // Memory that runs out while the number is read comes out as std::bad_alloc, not as a number
+  // missing from the file.
+  ozb_reading(is, [&] { is >> std::ws >> v; });
+  if (is)
     return true;
   if (is.eof())
   {
@@ -134,9 +138,9 @@ bool read_index_list(std::istream& is, std::vector<int>& indices)
 }
 
 bool is_curve_word(const std::string& w) { return w == "smooth" || w == "jagged"; }
-} // namespace
 
-bool JV_ReadPart(std::istream& is, trov_part& part)
+// The work of JV_ReadPart, on the part given.
+bool read_part(std::istream& is, trov_part& part)
 {
   const int eof = std::char_traits<char>::eof();
   std::string word;
@@ -263,6 +267,17 @@ bool JV_ReadPart(std::istream& is, trov_part& part)
   }
   return true;
 }
+} // namespace
+
+bool JV_ReadPart(std::istream& is, trov_part& part)
+{
+  // The block is read into a copy, taken over whether it reads or not (a malformed block keeps
+  // the fields read before its fault); memory that runs out leaves the part as it was.
+  trov_part read(part);
+  const bool ok = read_part(is, read);
+  part.swap(read);
+  return ok;
+}
 
 bool trov_read_parts(const std::string& path, trov_parts& parts)
 {
@@ -282,7 +297,9 @@ bool trov_read_parts(const std::string& path, trov_parts& parts)
     if (next_nonblank(ifs) == std::char_traits<char>::eof())
       break;
     ifs.unget();
-    if (!JV_ReadPart(ifs, part))
+    // The part is this function's own (a list that runs out of memory is dropped whole), so the
+    // block is read into it directly, without JV_ReadPart's copy.
+    if (!read_part(ifs, part))
       break;
     n_indices += part.indices().size();
     if (n_indices > trov_parts_file_max_total_indices)
@@ -307,16 +324,31 @@ bool trov_read_tsf_parts(trov_parts& parts, const std::string& model_dir, const 
     std::cerr << "Warning: Parts file " << path << " does not exist " << std::endl;
     return false;
   }
-  if (!trov_read_parts(path, parts))
-    return false;
-  if (verbose)
-    std::cout << "Loaded " << parts.n_parts() << " parts." << std::endl;
-  if (restrict_points_to_parts && !keep_indices)
+  // The caller's list is set aside while the file is read and renumbered, and put back when that
+  // fails (memory that runs out included), so that the parts change whole or not at all.
+  std::vector<trov_part> before;
+  before.swap(parts.parts());
+  try
   {
-    parts.reindex();
+    if (!trov_read_parts(path, parts))
+    {
+      parts.parts().swap(before);
+      return false;
+    }
     if (verbose)
-      std::cout << "Reindexed the parts as points restricted to subset. New index range is: [0,"
-                << parts.max_index() << std::endl;
+      std::cout << "Loaded " << parts.n_parts() << " parts." << std::endl;
+    if (restrict_points_to_parts && !keep_indices)
+    {
+      parts.reindex();
+      if (verbose)
+        std::cout << "Reindexed the parts as points restricted to subset. New index range is: [0,"
+                  << parts.max_index() << std::endl;
+    }
+  }
+  catch (...)
+  {
+    parts.parts().swap(before);
+    throw;
   }
   return true;
 }

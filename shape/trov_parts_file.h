@@ -23,12 +23,14 @@ class trov_parts;
 
 //: Reads one block into part. False, with a message on the error stream, when the block is
 //  malformed; the fields read before the fault are kept. The fields a block does not give (the
-//  curve type of a set_of_points block) keep their values.
+//  curve type of a set_of_points block) keep their values. Memory that runs out is no fault of the
+//  block: std::bad_alloc comes out, and the part is as it was.
 bool JV_ReadPart(std::istream& is, trov_part& part);
 
 //: Reads every block of the file at path into parts, stopping after the first block that fails
 //  or that takes the file past trov_parts_file_max_total_indices (the blocks before it are kept). False, with the list unchanged and no message, only when the
-//  file is not a regular file or cannot be opened.
+//  file is not a regular file or cannot be opened. Memory that runs out never ends the list early:
+//  std::bad_alloc comes out, and the list is unchanged.
 bool trov_read_parts(const std::string& path, trov_parts& parts);
 
 //: Loads model_dir + parts_file + ".parts" (the names joined without separators, so a model
@@ -38,7 +40,8 @@ bool trov_read_parts(const std::string& path, trov_parts& parts);
 //  (with verbose, "Reindexed the parts as points restricted to subset. New index range is: [0,"
 //  and the largest index follow); the result is true, or false when the file cannot be opened.
 //  Otherwise "Warning: Parts file " path " does not exist " goes to the error stream, the parts
-//  are unchanged and the result is false.
+//  are unchanged and the result is false. Memory that runs out gives std::bad_alloc with the
+//  parts unchanged.
 //  The training library adds the form that takes a training-set description.
 bool trov_read_tsf_parts(trov_parts& parts, const std::string& model_dir, const std::string& parts_file,
                          bool restrict_points_to_parts, bool verbose, bool keep_indices);

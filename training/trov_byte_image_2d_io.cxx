@@ -150,12 +150,17 @@ std::string trov_byte_image_2d_io::colour_name() const
 
 bool trov_byte_image_2d_io::loadTheImage(const std::string& path, const std::string& format_name)
 {
+  // The image is made aside and held only when complete: memory that runs out while a file is
+  // decoded or converted comes out as std::bad_alloc and leaves the image held before.
   trov_byte_image_2d_io_plugin plugins;
-  if (plugins.loadTheImage(image_, path, format_name, colour_name())) {
+  fenk_image_2d_of<vxl_byte> loaded;
+  if (plugins.loadTheImage(loaded, path, format_name, colour_name())) {
+    image_ = loaded;
     make_empty(missing_image_, image_.image().nplanes());
     return true;
   }
 
+  // (The empty image handed out for skipped examples takes the planes of the image held.)
   make_empty(missing_image_, image_.image().nplanes());
   const vil_image_resource_sptr resource = vil_load_image_resource(path.c_str());
   if (!resource) {
@@ -207,11 +212,12 @@ bool trov_byte_image_2d_io::set_from_resource(const vil_image_resource_sptr& res
   }
 
   const unsigned np = view.nplanes();
+  vil_image_view<vxl_byte> kept;
   if (colour_ == 1 && np >= 3)
-    image_.image() = to_grey(view);
+    kept = to_grey(view);
   else if (colour_ == 1 && np == 2)
-    image_.image() = vil_image_view<vxl_byte>(view.memory_chunk(), view.top_left_ptr(), view.ni(), view.nj(), 1,
-                                              view.istep(), view.jstep(), view.planestep());
+    kept = vil_image_view<vxl_byte>(view.memory_chunk(), view.top_left_ptr(), view.ni(), view.nj(), 1,
+                                    view.istep(), view.jstep(), view.planestep());
   else if (colour_ == 3 && np == 1) {
     std::cerr << "require a colour image, image attempting to load is grey" << std::endl;
     make_empty(image_, image_.image().nplanes());
@@ -219,10 +225,13 @@ bool trov_byte_image_2d_io::set_from_resource(const vil_image_resource_sptr& res
     return false;
   }
   else
-    image_.image() = view;
+    kept = view;
+  const fenk_transform_2d world_to_image = fenk_load_transform(resource, unit_scale_);
 
+  // Nothing below allocates: views share their pixels, and the transform is plain numbers.
+  image_.image() = kept;
+  image_.world_to_image() = world_to_image;
   make_empty(missing_image_, image_.image().nplanes());
-  image_.world_to_image() = fenk_load_transform(resource, unit_scale_);
   return true;
 }
 

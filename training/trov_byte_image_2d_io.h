@@ -26,7 +26,9 @@ class trov_byte_image_2d_io : public trov_image_io
   fenk_image_2d_of<vxl_byte>& missing_image() override { return missing_image_; }
 
   //: Loads an image file: the registered plug-ins are asked first, then the image library.
-  //  format_name is handed to the plug-ins only; the library recognises the file itself.
+  //  format_name is handed to the plug-ins only; the library recognises the file itself. Memory
+  //  that runs out while the file is decoded or converted is no fault of the file: std::bad_alloc
+  //  comes out, and the image held before stays.
   bool loadTheImage(const std::string& path, const std::string& format_name) override;
   //: Saves the image's pixels (not its transform). An image without pixels is refused with a
   //  message on the standard output.
@@ -35,7 +37,7 @@ class trov_byte_image_2d_io : public trov_image_io
 
   //: Makes the image from a resource (the work of loadTheImage after the file is opened).
   //  False, with the image empty, for a pixel format other than 8-, 16- or 32-bit unsigned, or for
-  //  a grey image in "RGB" mode.
+  //  a grey image in "RGB" mode. Memory that runs out gives std::bad_alloc, the image unchanged.
   bool set_from_resource(const vil_image_resource_sptr& resource, const std::string& path);
 
   //: Accepts 0 (""), 1 ("Grey") and 3 ("RGB"); any other code is refused with a message.

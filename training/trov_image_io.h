@@ -24,7 +24,8 @@ class trov_image_io
   virtual fenk_image_2d_of<vxl_byte>& image() = 0;
   //: An empty image, handed out for a skipped example.
   virtual fenk_image_2d_of<vxl_byte>& missing_image() = 0;
-  //: Loads an image file; false when it cannot (the image is then empty).
+  //: Loads an image file; false when it cannot (the image is then empty). Running out of memory is
+  //  no fault of the file: std::bad_alloc comes out, the image held before unchanged.
   virtual bool loadTheImage(const std::string& path, const std::string& format_name) = 0;
   //: Saves an image (format from the path's extension when format_name is empty).
   virtual bool saveTheImage(const fenk_image_2d_of<vxl_byte>& image, const std::string& path,

@@ -32,7 +32,8 @@ class trov_points_io
   virtual std::vector<bool>& missing_point_flags();
   //: False.
   virtual bool missing_points_present() const;
-  //: Reads a points file; false (with a message on the error stream) when it cannot.
+  //: Reads a points file; false (with a message on the error stream) when it cannot. Running out
+  //  of memory is no fault of the file: std::bad_alloc comes out, the points held before unchanged.
   virtual bool loadPoints(const std::string& path) = 0;
   //: Writes a points file; false (with a message on the error stream) when it cannot be opened.
   virtual bool savePoints(const trov_points& points, const std::string& path) = 0;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include <ozb_stream_alloc.h>
 #include <vsl/vsl_binary_io.h>
 
 #include <trov_read_version.h>
@@ -33,7 +34,7 @@ bool trov_points_io_1d::loadPoints(const std::string& path)
   if (!trov_open_text_file(file, path, "trov_points_io_1d::loadPoints() "))
     return false;
   int n = 0;
-  if (!(file >> n)) {
+  if (!ozb_extract(file, n)) {
     std::cerr << "trov_points_io_1d::loadPoints(): "
               << "Unable to read the number of points from " << path << std::endl;
     return false;
@@ -41,11 +42,11 @@ bool trov_points_io_1d::loadPoints(const std::string& path)
   std::vector<double> values;
   if (!trov_read_point_values(file, n, 1, "trov_points_io_1d::loadPoints(): ", values))
     return false;
-  vnl_vector<double> v(static_cast<unsigned>(n));
-  for (int i = 0; i < n; ++i)
-    v[i] = values[i];
-  points_.set(v);
-  flags_.assign(n, true);
+  vnl_vector<double> v(values.data(), values.size());
+  std::vector<bool> flags(values.size(), true);
+  // Nothing below can fail: the points and flags change together or not at all.
+  points_.vector().swap(v);
+  flags_.swap(flags);
   return true;
 }
 

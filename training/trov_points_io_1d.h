@@ -28,7 +28,8 @@ class trov_points_io_1d : public trov_points_io
   //: Reads a 1-d points file; on failure (the file is not a regular file - a device or a FIFO is
   //  never opened - or cannot be opened, the count is not a
   //  non-negative integer, a value is missing or not a number) a message goes to the error stream,
-  //  the result is false and the points held before are kept unchanged.
+  //  the result is false and the points held before are kept unchanged. Memory that runs out gives
+  //  std::bad_alloc, the points held before likewise unchanged.
   bool loadPoints(const std::string& path) override;
   bool savePoints(const trov_points& points, const std::string& path) override;
 

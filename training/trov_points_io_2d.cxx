@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 
+#include <ozb_stream_alloc.h>
 #include <vsl/vsl_binary_io.h>
 #include <vul/vul_file.h>
 
@@ -50,27 +51,24 @@ bool trov_points_io_2d::read_points(std::istream& is, int n, vnl_vector<double>&
   std::vector<double> xy;  // x0, y0, x1, y1, ...
   if (!trov_read_point_values(is, n, 2, "trov_points_io_2d::read_points(): ", xy))
     return false;
-  if (v.size() != 2u * static_cast<unsigned>(n))
-    v.set_size(2u * static_cast<unsigned>(n));
+  vnl_vector<double> read(2u * static_cast<unsigned>(n));
   for (int i = 0; i < n; ++i) {
-    v[i] = xy[2 * i];
-    v[n + i] = xy[2 * i + 1];
+    read[i] = xy[2 * i];
+    read[n + i] = xy[2 * i + 1];
   }
+  v.swap(read);
   return true;
 }
 
-bool trov_points_io_2d::parse(std::istream& is)
+bool trov_points_io_2d::parse_values(std::istream& is, vnl_vector<double>& v)
 {
   std::string word = trov_read_word(is);
-  vnl_vector<double> v;
 
   if (word != "version:") {
     std::cerr << "trov_points_io_2d::loadPoints() ";
     const int n = leading_int(word);
     if (n > 0 && read_points(is, n, v)) {
       std::cerr << "Successfully loaded points in old format" << std::endl;
-      points_.set(v);
-      flags_.assign(n, true);
       return true;
     }
     std::cerr << "Expecting <version:> got <" << word << std::endl;
@@ -78,7 +76,7 @@ bool trov_points_io_2d::parse(std::istream& is)
   }
 
   int version = 0;
-  if (!(is >> version))
+  if (!ozb_extract(is, version))
     return false;
   if (version != 1) {
     std::cerr << "trov_points_io_2d::loadPoints() "
@@ -100,11 +98,11 @@ bool trov_points_io_2d::parse(std::istream& is)
     }
     else if (word == "image_size_x:" || word == "image_size_y:") {
       int size = 0;
-      if (!(is >> size))
+      if (!ozb_extract(is, size))
         return false;
     }
     else if (word == "n_points:") {
-      if (!(is >> n))
+      if (!ozb_extract(is, n))
         return false;
     }
     else if (word == "{") {
@@ -124,20 +122,46 @@ bool trov_points_io_2d::parse(std::istream& is)
               << "No block of points found" << std::endl;
     return false;
   }
-  points_.set(v);
-  flags_.assign(n, true);
+  return true;
+}
+
+void trov_points_io_2d::hold(vnl_vector<double>& v)
+{
+  // One flag per point read. (A count given again after the block, which the loop above takes,
+  // could otherwise ask for flags that the file does not back, or for a negative number of them.)
+  std::vector<bool> flags(v.size() / 2, true);
+  // Nothing below can fail: the points and flags change together or not at all.
+  points_.vector().swap(v);
+  flags_.swap(flags);
+}
+
+bool trov_points_io_2d::parse(std::istream& is)
+{
+  vnl_vector<double> v;
+  if (!parse_values(is, v))
+    return false;
+  hold(v);
+  return true;
+}
+
+bool trov_points_io_2d::read_file(const std::string& path, vnl_vector<double>& v)
+{
+  std::ifstream file;
+  if (!trov_open_text_file(file, path, "trov_points_io_2d::loadPoints() "))
+    return false;
+  if (!parse_values(file, v)) {
+    std::cerr << "Error loading points from " << path << std::endl;
+    return false;
+  }
   return true;
 }
 
 bool trov_points_io_2d::loadPoints(const std::string& path)
 {
-  std::ifstream file;
-  if (!trov_open_text_file(file, path, "trov_points_io_2d::loadPoints() "))
+  vnl_vector<double> v;
+  if (!read_file(path, v))
     return false;
-  if (!parse(file)) {
-    std::cerr << "Error loading points from " << path << std::endl;
-    return false;
-  }
+  hold(v);
   return true;
 }
 
@@ -170,11 +194,11 @@ bool trov_points_io_2d::load_old_format(trov_points_2d& points, const std::strin
   if (!file)
     return false;
   int n = 0;
-  if (!(file >> n))
+  if (!ozb_extract(file, n))
     return false;
   vnl_vector<double> v;
   if (!read_points(file, n, v))
     return false;
-  points.set(v);
+  points.vector().swap(v);  // cannot fail: the points change whole or not at all
   return true;
 }

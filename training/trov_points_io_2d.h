@@ -17,6 +17,9 @@
 // from the previous load are then kept unchanged. Only regular files are read (a device or a FIFO is
 // refused without being opened), and words are read in pieces of at most trov_max_word_length
 // characters, so a file without white space is refused after its first piece.
+//
+// Memory that runs out while a file is read is no fault of the file: std::bad_alloc comes out of
+// the reading functions, and the points and flags held stay as they were.
 
 #include <iosfwd>
 #include <string>
@@ -56,7 +59,8 @@ class trov_points_io_2d : public trov_points_io
   bool parse(std::istream& is);
 
   //: Reads n x y pairs into v (all x values, then all y values). A negative n, the end of the input
-  //  before the last pair or a value that is not a number gives false with a message, v unchanged.
+  //  before the last pair or a value that is not a number gives false with a message, v unchanged
+  //  (so does std::bad_alloc).
   static bool read_points(std::istream& is, int n, vnl_vector<double>& v);
 
   //: Reads an older-form file (a count, then the pairs) into points; prints
@@ -66,6 +70,15 @@ class trov_points_io_2d : public trov_points_io
   static bool load_old_format(trov_points_2d& points, const std::string& path);
 
  protected:
+  //: The work of parse without holding anything: the file's coordinates (x values, then y values)
+  //  in v. False with the parser's messages.
+  static bool parse_values(std::istream& is, vnl_vector<double>& v);
+  //: The work of loadPoints without holding anything: opens path and parses it into v.
+  static bool read_file(const std::string& path, vnl_vector<double>& v);
+  //: Holds the coordinates of v (v is left with the ones held before) and one true flag per point;
+  //  when memory runs out nothing changes.
+  void hold(vnl_vector<double>& v);
+
   trov_points_2d points_;
   trov_points_2d missing_points_;
   std::vector<bool> flags_;

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include <vgl/vgl_point_2d.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_vector_io.h>
 
@@ -41,22 +40,29 @@ void trov_points_subset_io_2d::b_read(vsl_b_istream& bfs)
 
 bool trov_points_subset_io_2d::loadPoints(const std::string& path)
 {
-  const bool ok = trov_points_io_2d::loadPoints(path);
-  if (!ok || subset_.empty())
-    return ok;
+  // The file's points are read and chosen aside, and held only at the end, so that running out
+  // of memory part-way leaves the points held before.
+  vnl_vector<double> all;
+  if (!read_file(path, all))
+    return false;
+  if (subset_.empty()) {
+    hold(all);
+    return true;
+  }
 
-  std::vector<vgl_point_2d<double>> all;
-  points_.get_vgl_points(all);
-  std::vector<vgl_point_2d<double>> kept(subset_.size());
-  for (std::size_t j = 0; j < subset_.size(); ++j) {
-    if (subset_[j] >= all.size()) {
+  const std::size_t n = all.size() / 2;
+  const std::size_t m = subset_.size();
+  vnl_vector<double> kept(2 * m);
+  for (std::size_t j = 0; j < m; ++j) {
+    if (subset_[j] >= n) {
       std::cerr << "trov_points_subset_io_2d::loadPoints() "
                 << "Point " << subset_[j] << " is not valid" << std::endl;
+      hold(all);  // the points as read, unselected
       return false;
     }
     kept[j] = all[subset_[j]];
+    kept[m + j] = all[n + subset_[j]];
   }
-  points_.set_vgl_points(kept);
-  flags_.assign(kept.size(), true);
+  hold(kept);
   return true;
 }

@@ -19,7 +19,8 @@ class trov_points_subset_io_2d : public trov_points_io_2d
   ~trov_points_subset_io_2d() override;
 
   //: Reads the whole file, then keeps the subset's points. An index not below the number of points
-  //  in the file gives false with a message (the points then stay as read, unselected).
+  //  in the file gives false with a message (the points then stay as read, unselected). Memory
+  //  that runs out gives std::bad_alloc with the points held before.
   bool loadPoints(const std::string& path) override;
 
   const std::vector<unsigned>& subset() const { return subset_; }

@@ -8,8 +8,11 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <type_traits>
+#include <utility>
 
 #include <ozb_parse_block.h>
+#include <ozb_stream_alloc.h>
 #include <vil/vil_image_resource_plugin.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_vector_io.h>
@@ -40,12 +43,13 @@ void skip_line(std::istream& is)
     is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
-//: The next white-space-delimited word, or "" when none can be read.
+//: The next white-space-delimited word, or "" when none can be read. Here, as in every read of the
+// text form, memory that runs out comes out as std::bad_alloc instead of ending the input early.
 std::string next_word(std::istream& is)
 {
   std::string w;
   if (is.good())
-    is >> w;
+    ozb_extract(is, w);
   else
     is.setstate(std::ios::failbit);
   return w;
@@ -150,7 +154,7 @@ template <class T>
 void read_number(std::istream& is, T& field)
 {
   T v;
-  if (is.good() && (is >> v))
+  if (is.good() && ozb_extract(is, v))
     field = v;
   else
     is.setstate(std::ios::failbit);
@@ -160,7 +164,7 @@ void read_number(std::istream& is, T& field)
 bool read_flag(std::istream& is)
 {
   int v = 0;
-  if (is.good() && (is >> v))
+  if (is.good() && ozb_extract(is, v))
     return v > 0;
   is.setstate(std::ios::failbit);
   return false;
@@ -274,7 +278,21 @@ std::string trov_shape_model_data::tsf_file_name(const std::string& name)
 // ---------------------------------------------------------------------------------------------
 // Text form
 
+// Committing a description read aside cannot fail.
+static_assert(std::is_nothrow_move_assignable<trov_shape_model_data>::value,
+              "a description read aside must be taken over without allocating");
+
 bool trov_shape_model_data::load(const std::string& name)
+{
+  // Read aside: memory that runs out leaves this description as it was (std::bad_alloc comes
+  // out); a file that cannot be read leaves what the reading reached, as it always did.
+  trov_shape_model_data d(*this);
+  const bool ok = d.load_text(name);
+  *this = std::move(d);
+  return ok;
+}
+
+bool trov_shape_model_data::load_text(const std::string& name)
 {
   set_defaults();
   const std::string file_name = tsf_file_name(name);
@@ -290,10 +308,18 @@ bool trov_shape_model_data::load(const std::string& name)
     return false;
   }
   // The description is small; reading it from memory lets the reader look ahead and come back.
-  std::ostringstream content;
-  content << file.rdbuf();
+  // It is read whole: a read that fails part-way is no shorter description (and the memory for
+  // the text, when it cannot be had, is no fault of the file: std::bad_alloc comes out).
+  std::string content;
+  char buffer[4096];
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
+    content.append(buffer, static_cast<std::size_t>(file.gcount()));
+  if (file.bad()) {
+    std::cerr << "Couldn't read " << file_name << std::endl;
+    return false;
+  }
   file.close();
-  std::istringstream is(content.str());
+  std::istringstream is(content);
   return read_text(is, file_name);
 }
 
@@ -325,11 +351,11 @@ bool trov_shape_model_data::read_text(std::istream& is, const std::string& file_
         return false;
     }
     else if (label == "shape_modes:")
-      shape_modes_.read(is);
+      ozb_reading(is, [&] { shape_modes_.read(is); });
     else if (label == "tex_modes:")
-      tex_modes_.read(is);
+      ozb_reading(is, [&] { tex_modes_.read(is); });
     else if (label == "combined_modes:")
-      combined_modes_.read(is);
+      ozb_reading(is, [&] { combined_modes_.read(is); });
     else if (label == "params_limiter:") {
       params_limiter_ = read_word_value(is);
       const std::string block = read_optional_block(is);
@@ -450,7 +476,7 @@ bool trov_shape_model_data::read_text(std::istream& is, const std::string& file_
                 << "Unknown label `" << echo(label) << "' in file " << file_name << '\n';
       std::string rest;
       if (is.good())
-        std::getline(is, rest);
+        ozb_getline(is, rest);
       std::cerr << "Rest of line is : " << echo(rest) << std::endl;
       return false;
     }
@@ -467,21 +493,27 @@ bool trov_shape_model_data::read_text(std::istream& is, const std::string& file_
 
 bool trov_shape_model_data::read_string_list(std::istream& is, std::vector<std::string>& list)
 {
-  list.clear();
+  // The words are collected aside, so that memory that runs out leaves the list as it was; a list
+  // that fails to read leaves the words read before the fault, as it always did.
+  std::vector<std::string> read;
   std::string word = next_word(is);
   if (word != "{") {
     std::cerr << "trov_shape_model_data::read_string_list() Expecting {, got: " << word << std::endl;
+    list.swap(read);
     return false;
   }
   for (;;) {
     word = next_word(is);
     if (!is) {
       std::cerr << "trov_shape_model_data::read_string_list() Unable to find closing }" << std::endl;
+      list.swap(read);
       return false;
     }
-    if (word == "}")
+    if (word == "}") {
+      list.swap(read);
       return true;
-    list.push_back(word);
+    }
+    read.push_back(word);
   }
 }
 
@@ -897,7 +929,7 @@ bool trov_shape_model_data::b_read(vsl_b_istream& bfs)
   d.model_dir_ = expand_path_variable(d.model_dir_);
   d.image_dir_ = expand_path_variable(d.image_dir_);
   d.points_dir_ = expand_path_variable(d.points_dir_);
-  *this = d;
+  *this = std::move(d);  // cannot fail: memory that runs out before here leaves this description
   return true;
 }
 

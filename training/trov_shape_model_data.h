@@ -40,6 +40,10 @@ class trov_shape_model_data
   //  "shape_variant_maker:", a value that cannot be read or a malformed training_set block (no
   //  "{", a points name without its ":" word, or the end of the file inside the block; the file
   //  lists then keep what they held).
+  //  Memory that runs out while the file is read is no fault of the file and no reason for a
+  //  shorter description: std::bad_alloc comes out of load, and the description stays as it was
+  //  before the call, so that the caller can report the file as not loaded and say why. A file
+  //  that cannot be read to its end (a read error) gives "Couldn't read " and its name, and false.
   bool load(const std::string& name);
   //: Writes the text form to the file (suffix rule as for load); false when it cannot be opened.
   bool save(const std::string& name) const;
@@ -81,7 +85,7 @@ class trov_shape_model_data
   static std::string contract_path_variable(const std::string& dir);
 
   //: Reads words "{" w1 w2 ... "}" into list; false with a message when the list does not open
-  //  with "{" or is not closed.
+  //  with "{" or is not closed. Memory that runs out gives std::bad_alloc, the list unchanged.
   static bool read_string_list(std::istream& is, std::vector<std::string>& list);
 
   // Getters and setters.
@@ -177,7 +181,8 @@ class trov_shape_model_data
   bool b_write(vsl_b_ostream& bfs) const;
   //: Reads a record of version 1 to 8 (another version prints "trov_shape_model_data::b_read()
   //  Unexpected version number: N" and puts the stream into its bad state). A truncated or damaged record
-  //  leaves the description as it was and gives false.
+  //  leaves the description as it was and gives false. Memory that runs out gives std::bad_alloc,
+  //  the description likewise unchanged.
   bool b_read(vsl_b_istream& bfs);
 
   //: The default limiter text.
@@ -222,6 +227,8 @@ class trov_shape_model_data
   bool restrict_points_to_parts_ = false;
   std::string key_point_list_;
 
+  //: The work of load, done on a copy of the description.
+  bool load_text(const std::string& name);
   bool read_text(std::istream& is, const std::string& file_name);
 };
 

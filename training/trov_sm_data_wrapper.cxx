@@ -246,7 +246,10 @@ void trov_sm_data_wrapper::getCurrentPoints()
   const int i = current();
   if (i < 0 || i == loaded_points_index_)
     return;
-  loaded_points_index_ = i;
+  // Until the example's file has been dealt with nothing counts as loaded: a request that ends in
+  // an exception (the run stopped on a missing file, or memory that could not be had, whether for
+  // the path or while the file was read) leaves the file to be tested and read again by the next.
+  loaded_points_index_ = -1;
   points_missing_ = false;
   points_unreadable_ = false;
   const std::string path = data.points_dir() + data.points_file(i);
@@ -255,6 +258,7 @@ void trov_sm_data_wrapper::getCurrentPoints()
     if (policy_ == skip_missing) {
       std::cerr << "WARNING: " << path << " doesn't exist" << std::endl;
       points_missing_ = true;
+      loaded_points_index_ = i;
       return;
     }
     if (policy_ == check_all_first || policy_ == wait_on_missing)
@@ -262,21 +266,14 @@ void trov_sm_data_wrapper::getCurrentPoints()
     else {
       std::cerr << "trov_sm_data_wrapper::getCurrentPoints(): "
                 << "Points File " << path << " does not exist." << std::endl;
-      loaded_points_index_ = -1;  // nothing was loaded: a later request tests the file again
       throw missing_file(path);
     }
   }
 
   // A points file that exists but cannot be read is damaged input, not a choice of the caller: the
   // example is reported and has no usable points, whatever the policy, and the run goes on.
-  bool loaded = false;
-  try {
-    loaded = pointsIO().loadPoints(path);
-  } catch (...) {
-    // Reading failed part-way (its memory could not be had): nothing counts as loaded.
-    loaded_points_index_ = -1;
-    throw;
-  }
+  const bool loaded = pointsIO().loadPoints(path);
+  loaded_points_index_ = i;
   if (!loaded) {
     std::cerr << "ERROR: trov_sm_data_wrapper::getCurrentPoints(): "
               << "Unable to load points file." << std::endl;
@@ -340,13 +337,15 @@ const fenk_image_2d_of<vxl_byte>& trov_sm_data_wrapper::image()
   if (i < 0)
     return imageIO().missing_image();
   if (loaded_image_index_ < 0 || data.image_file(i) != data.image_file(loaded_image_index_)) {
-    loaded_image_index_ = i;
+    // As for the points: nothing counts as loaded until the file has been dealt with.
+    loaded_image_index_ = -1;
     image_missing_ = false;
     const std::string path = data.image_dir() + data.image_file(i);
     while (!trov_shape_model_data::file_exists(path)) {
       if (policy_ == skip_missing) {
         std::cerr << "WARNING: " << path << " doesn't exist" << std::endl;
         image_missing_ = true;
+        loaded_image_index_ = i;
         return imageIO().missing_image();
       }
       if (policy_ == check_all_first || policy_ == wait_on_missing)
@@ -354,18 +353,13 @@ const fenk_image_2d_of<vxl_byte>& trov_sm_data_wrapper::image()
       else {
         std::cerr << "trov_sm_data_wrapper::image :\n"
                   << "Image File " << path << " does not exist." << std::endl;
-        loaded_image_index_ = -1;  // nothing was loaded: a later request tests the file again
         throw missing_file(path);
       }
     }
-    try {
-      if (!imageIO().loadTheImage(path, data.image_format()))
-        std::cerr << "ERROR: Unable to load image file " << std::endl;
-    } catch (...) {
-      // Decoding failed part-way (its memory could not be had): nothing counts as loaded.
-      loaded_image_index_ = -1;
-      throw;
-    }
+    const bool loaded = imageIO().loadTheImage(path, data.image_format());
+    loaded_image_index_ = i;
+    if (!loaded)
+      std::cerr << "ERROR: Unable to load image file " << std::endl;
   }
   if (image_missing_)
     return imageIO().missing_image();

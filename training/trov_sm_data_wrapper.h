@@ -24,6 +24,10 @@
 // and go on to the next example. So does a points file that is not a regular file (a device, a
 // FIFO, a directory), which is never opened; such an image file gives the empty image.
 //
+// Memory that runs out while a request is served (the reader's own std::bad_alloc included) is no
+// fault of the file: the exception comes out of the request, no message calls the file unreadable,
+// and the example counts as not loaded, so that the next request reads its file again.
+//
 // A policy that stops the run prints its message naming the file on the error stream and throws
 // trov_sm_data_wrapper::missing_file, which the caller catches to end the run in order (the orvane
 // tool ends with status 1; the files it has already written stay; the model builders name the

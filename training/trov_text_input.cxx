@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <iostream>
 
+#include <ozb_stream_alloc.h>
 #include <vul/vul_file.h>
 
 bool trov_open_text_file(std::ifstream& file, const std::string& path, const char* who)
@@ -24,7 +25,7 @@ bool trov_open_text_file(std::ifstream& file, const std::string& path, const cha
 std::string trov_read_word(std::istream& is)
 {
   std::string word;
-  is >> std::setw(trov_max_word_length) >> word;
+  ozb_reading(is, [&] { is >> std::setw(trov_max_word_length) >> word; });
   return word;
 }
 
@@ -52,8 +53,10 @@ bool trov_read_point_values(std::istream& is, int n, unsigned dims, const char* 
         std::cerr << where << " EOF reached after reading " << i << " of " << n << " points." << std::endl;
         return false;
       }
+      // A number that cannot be read for want of memory comes out as std::bad_alloc, not as a
+      // value that does not parse.
       double value = 0.0;
-      if (!(is >> value)) {
+      if (!ozb_extract(is, value)) {
         std::cerr << where << " Unable to read point " << i << " of " << n << " points." << std::endl;
         return false;
       }

@@ -20,7 +20,7 @@ bool trov_open_text_file(std::ifstream& file, const std::string& path, const cha
 const unsigned trov_max_word_length = 254;
 
 //: The next white-space-delimited word of at most trov_max_word_length characters ("" and the
-//  failed state when there is none).
+//  failed state when there is none). Memory that runs out gives std::bad_alloc.
 std::string trov_read_word(std::istream& is);
 
 //: Skips white space; at the end of the input only the end-of-input state is set.
@@ -32,6 +32,7 @@ void trov_skip_ws(std::istream& is);
 //  not parse prints where, " Unable to read point ", i, " of ", n, " points.". Each of those goes to
 //  the error stream and gives false with values unchanged. The values are collected as they
 //  arrive, so that a count larger than the input allocates no more than the input provides.
+//  Memory that runs out (a number's digits included) gives std::bad_alloc, values unchanged.
 bool trov_read_point_values(std::istream& is, int n, unsigned dims, const char* where, std::vector<double>& values);
 
 #endif // trov_text_input_h_

@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 
+#include <ozb_stream_alloc.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_vector_io.h>
@@ -42,27 +43,36 @@ bool lirn_read_tri_vertices(std::istream& is, lirn_tri_vertices& t)
     std::cerr << "Expected `{`, got: `" << c << "`\n";
     return false;
   }
-  std::string word;
-  while (is >> word && word != "}")
-  {
-    int* field = nullptr;
-    if (word == "v1:")
-      field = &t.v1;
-    else if (word == "v2:")
-      field = &t.v2;
-    else if (word == "v3:")
-      field = &t.v3;
-    else
+  // Read into a copy, taken over at the end, also after a fault (the fields read before it are
+  // kept); memory that runs out while a word is read leaves t as it was and comes out as
+  // std::bad_alloc, not as the end of the input.
+  lirn_tri_vertices read = t;
+  bool ok = false;
+  ozb_reading(is, [&] {
+    std::string word;
+    while (is >> word && word != "}")
     {
-      std::cerr << "Unexpected label: <" << word << ">\n";
-      return false;
+      int* field = nullptr;
+      if (word == "v1:")
+        field = &read.v1;
+      else if (word == "v2:")
+        field = &read.v2;
+      else if (word == "v3:")
+        field = &read.v3;
+      else
+      {
+        std::cerr << "Unexpected label: <" << word << ">\n";
+        return;
+      }
+      int value = 0;
+      if (!(is >> value))
+        return;
+      *field = value;
     }
-    int value = 0;
-    if (!(is >> value))
-      return false;
-    *field = value;
-  }
-  return !!is && word == "}";
+    ok = !!is && word == "}";
+  });
+  t = read;
+  return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -172,12 +182,14 @@ bool lirn_tri_vertices_io::load_the_tri(const std::string& path, std::vector<lir
     return false;
   }
 
+  // Every word is read so that memory that runs out comes out as std::bad_alloc instead of passing
+  // for the end of the file or a damaged one.
   std::string word;
-  ifs >> word;
+  ozb_extract(ifs, word);
   if (word != "version:")
     return load_failure("Expecting version:, got " + word + " instead");
   std::string version_word;
-  ifs >> version_word;
+  ozb_extract(ifs, version_word);
   int version = 0;
   if (!word_to_int(version_word, version) || version != 1)
     return load_failure("Version number " + version_word + " not handled");
@@ -187,7 +199,7 @@ bool lirn_tri_vertices_io::load_the_tri(const std::string& path, std::vector<lir
   bool read_any = false;
   bool closed = false;
   int expected = -1;
-  while (ifs >> word)
+  while (ozb_extract(ifs, word))
   {
     if (word == "}")
     {
@@ -197,7 +209,7 @@ bool lirn_tri_vertices_io::load_the_tri(const std::string& path, std::vector<lir
     if (word == "n_triangles:")
     {
       std::string count_word;
-      ifs >> count_word;
+      ozb_extract(ifs, count_word);
       if (!word_to_int(count_word, expected))
         return load_failure("Expecting the number of triangles, got " + count_word + " instead");
     }

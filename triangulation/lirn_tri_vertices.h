@@ -39,7 +39,7 @@ bool lirn_write_tri_vertices(std::ostream& os, const lirn_tri_vertices& t);
 //: Reads "{", then labelled values ("v1:", "v2:", "v3:", in any order) up to "}". True when the
 //  closing "}" was read. A field without its label keeps its value. A missing "{" or an unknown
 //  label is reported on std::cerr; a value that is not an integer, or the end of the input, ends
-//  the reading with false.
+//  the reading with false. Memory that runs out gives std::bad_alloc, t unchanged.
 bool lirn_read_tri_vertices(std::istream& is, lirn_tri_vertices& t);
 //: As lirn_write_tri_vertices.
 std::ostream& operator<<(std::ostream& os, const lirn_tri_vertices& t);
@@ -70,7 +70,8 @@ class lirn_tri_vertices_io
   //  on std::cerr and the list left as it was, when the file is not a regular file (a FIFO or a
   //  device is never opened) or cannot be opened, does not start with
   //  "version: 1", holds an unexpected word, a count or index that is not an integer, fewer
-  //  triangles than its count, a negative point index, or ends before its closing "}".
+  //  triangles than its count, a negative point index, or ends before its closing "}". Memory
+  //  that runs out is no fault of the file: std::bad_alloc comes out, the list as it was.
   static bool load_the_tri(const std::string& path, std::vector<lirn_tri_vertices>& list);
 };
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <iostream>
 
+#include "ozb_stream_alloc.h"
+
 namespace
 {
 bool is_white(char c)
@@ -22,58 +24,69 @@ std::string parse_open_block(std::istream& is, const std::string& marker, bool p
   std::string line;            // the line being read
   bool at_line_start = true;   // nothing but white space (and marker starts) so far on this line
   std::size_t n_matched = 0;   // characters of the comment marker matched
+  bool closed = false;
 
-  char c;
-  while (is.get(c))
-  {
-    line += c;
-    if (c == '\n')
+  // A buffer that runs out of memory while it reads lets std::bad_alloc out; the end of the input
+  // or a read error ends the block unclosed.
+  ozb_reading(is, [&] {
+    char c;
+    while (is.get(c))
     {
-      result += line;
-      line.clear();
-      at_line_start = true;
-      n_matched = 0;
-    }
-    else if (is_white(c))
-    {
-      n_matched = 0;
-    }
-    else if (at_line_start && n_matched < marker.size() && c == marker[n_matched])
-    {
-      ++n_matched;
-      if (n_matched == marker.size())
+      line += c;
+      if (c == '\n')
       {
-        // A comment line: drop it with its indentation, up to and including its line break.
-        char d;
-        while (is.get(d) && d != '\n')
-        {
-        }
-        if (!is)
-          break;
+        result += line;
         line.clear();
         at_line_start = true;
         n_matched = 0;
       }
-    }
-    else
-    {
-      at_line_start = false;
-      n_matched = 0;
-      if (c == '{')
-        ++depth;
-      else if (c == '}')
+      else if (is_white(c))
       {
-        --depth;
-        if (depth == 0)
+        n_matched = 0;
+      }
+      else if (at_line_start && n_matched < marker.size() && c == marker[n_matched])
+      {
+        ++n_matched;
+        if (n_matched == marker.size())
         {
-          result += line;
-          for (std::size_t i = 1; i + 1 < result.size(); ++i)
-            if (!is_white(result[i]))
-              return result;
-          return "{}";
+          // A comment line: drop it with its indentation, up to and including its line break.
+          char d;
+          while (is.get(d) && d != '\n')
+          {
+          }
+          if (!is)
+            return;
+          line.clear();
+          at_line_start = true;
+          n_matched = 0;
+        }
+      }
+      else
+      {
+        at_line_start = false;
+        n_matched = 0;
+        if (c == '{')
+          ++depth;
+        else if (c == '}')
+        {
+          --depth;
+          if (depth == 0)
+          {
+            result += line;
+            closed = true;
+            return;
+          }
         }
       }
     }
+  });
+
+  if (closed)
+  {
+    for (std::size_t i = 1; i + 1 < result.size(); ++i)
+      if (!is_white(result[i]))
+        return result;
+    return "{}";
   }
 
   std::cerr << " WARNING: ozb_parse_block()\n"
@@ -93,9 +106,13 @@ std::string ozb_parse_block(std::istream& is, bool open_already, const std::stri
   {
     if (is.eof())
       return "{}";
-    char c;
-    is >> std::ws;
-    if (!is.get(c))
+    char c = 0;
+    bool got = false;
+    ozb_reading(is, [&] {
+      is >> std::ws;
+      got = static_cast<bool>(is.get(c));
+    });
+    if (!got)
       return "{}";
     if (c != '{')
     {

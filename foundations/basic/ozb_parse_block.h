@@ -15,7 +15,8 @@
 // is at its end or, unless open_already, when the next non-blank character is not "{" (that
 // character is put back); returns "{}" for a block of white space only.
 // If the input ends before the closing brace, a warning with the complete lines read so far
-// goes to the error stream, the stream state becomes bad alone, and "{}" is returned.
+// goes to the error stream, the stream state becomes bad alone, and "{}" is returned. Memory that
+// runs out while the block is read (the stream's buffer included) comes out as std::bad_alloc.
 //
 // open_already: the opening "{" has already been taken from the stream.
 std::string ozb_parse_block(std::istream& is, bool open_already = false,

@@ -6,6 +6,8 @@
 
 #include <vsl/vsl_indent.h>
 
+#include "ozb_stream_alloc.h"
+
 namespace
 {
 bool begins_with(const std::string& s, const char* prefix)
@@ -13,12 +15,20 @@ bool begins_with(const std::string& s, const char* prefix)
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// Word extraction that leaves word as it was when no word could be read.
+// Word extraction that leaves word as it was when no word could be read. Memory that runs out
+// while the word is read comes out as std::bad_alloc, not as the end of the block (and so do the
+// line reads below).
 void read_word(std::istream& is, std::string& word)
 {
   std::string w;
-  if (is >> w)
+  if (ozb_extract(is, w))
     word = w;
+}
+
+// White space skipped, a buffer that runs out of memory letting std::bad_alloc out.
+void skip_white(std::istream& is)
+{
+  ozb_reading(is, [&] { is >> std::ws; });
 }
 
 void strip_trailing_white(std::string& s)
@@ -56,9 +66,9 @@ std::string escape_for_message(const std::string& s)
 // Read the value of label (after its colon) and store it.
 void read_value(std::istream& is, ozb_read_props_type& props, const std::string& label)
 {
-  is >> std::ws;
+  skip_white(is);
   std::string value;
-  std::getline(is, value);
+  ozb_getline(is, value);
   if (value == "{")
     value = ozb_detail::parse_block_after_line_break(is, "//");
   strip_trailing_white(value);
@@ -73,15 +83,15 @@ ozb_read_props_type ozb_read_props(std::istream& is)
     return props;
 
   std::string word;
-  is >> std::ws;
+  skip_white(is);
   while (!is.eof() && !is.fail())
   {
     read_word(is, word);
     if (!begins_with(word, "//"))
       break;
     std::string comment;
-    std::getline(is, comment);
-    is >> std::ws;
+    ozb_getline(is, comment);
+    skip_white(is);
   }
 
   bool braced = false;
@@ -91,7 +101,7 @@ ozb_read_props_type ozb_read_props(std::istream& is)
     word.erase(0, 1);
     if (word.empty())
     {
-      is >> std::ws;
+      skip_white(is);
       read_word(is, word);
     }
   }
@@ -102,7 +112,7 @@ ozb_read_props_type ozb_read_props(std::istream& is)
     if (begins_with(word, "//"))
     {
       std::string comment;
-      std::getline(is, comment);
+      ozb_getline(is, comment);
     }
     else if (braced && !word.empty() && word[0] == '}')
     {
@@ -126,9 +136,10 @@ ozb_read_props_type ozb_read_props(std::istream& is)
     else
     {
       // A label whose colon may stand apart from it.
-      is >> std::ws;
+      skip_white(is);
       char c = 0;
-      const bool got = static_cast<bool>(is.get(c));
+      bool got = false;
+      ozb_reading(is, [&] { got = static_cast<bool>(is.get(c)); });
       if (got && c == ':')
       {
         read_value(is, props, word);
@@ -137,7 +148,7 @@ ozb_read_props_type ozb_read_props(std::istream& is)
       else
       {
         std::string rest;
-        std::getline(is, rest);
+        ozb_getline(is, rest);
         std::cerr << "ERROR: ozb_read_props. Could not find colon ':'"
                   << " separator while reading line " << escape_for_message(word) << ' '
                   << escape_for_message(rest) << '\n';
@@ -145,7 +156,7 @@ ozb_read_props_type ozb_read_props(std::istream& is)
       }
     }
 
-    is >> std::ws;
+    skip_white(is);
     read_word(is, word);
     if (!is || is.eof())
       break;

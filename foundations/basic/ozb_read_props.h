@@ -20,7 +20,8 @@ typedef std::map<std::string, std::string> ozb_read_props_type;
 // a value of "{" alone is replaced by the nested block's text; a line "{" that follows a label's
 // value appends a line break and the block text to that value. Malformed lines and a missing
 // closing brace are reported on the error stream; the entries read so far are returned.
-// A stream that has already failed gives an empty map.
+// A stream that has already failed gives an empty map. Memory that runs out while the block is
+// read comes out as std::bad_alloc, never as a block cut short.
 ozb_read_props_type ozb_read_props(std::istream& is);
 
 //: Every label of both maps; a label in both takes first's value when prefer_first, else second's.

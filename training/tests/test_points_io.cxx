@@ -80,6 +80,10 @@ const file_case cases_2d[] = {
    "// before the block\n{\n1.5 -2\n 3e2 4\n}\n",
    true, {1.5, 300, -2, 4}, ""},
   {"no_closing_brace", "version: 1 n_points: 1 { 9 10", true, {9, 10}, ""},
+  // A count given again after the pairs (the block's "}" is taken as the end of the file): one
+  // flag per point read, whatever that count says.
+  {"count_again_after_the_pairs", "version: 1 n_points: 1 { 9 10 n_points: 2000000000 }", true, {9, 10}, ""},
+  {"negative_count_after_the_pairs", "version: 1 n_points: 1 { 9 10 n_points: -1 }", true, {9, 10}, ""},
   {"empty_block", "version: 1 n_points: 0 { }", true, {}, ""},
   {"old_form", "3 10 20 30 40 50 60 and anything after", true, {10, 30, 50, 20, 40, 60},
    "trov_points_io_2d::loadPoints() Successfully loaded points in old format\n"},

@@ -1,0 +1,150 @@
+// Reading through ozb_reading: an exception thrown while a stream reads (its buffer running out of
+// memory) comes out as std::bad_alloc instead of a bad stream; any other failure of the buffer
+// leaves the stream bad, as before; the caller's exception mask is as it was afterwards. The
+// property-block readers let std::bad_alloc out of their streams.
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+
+#include "../ozb_parse_block.h"
+#include "../ozb_read_props.h"
+#include "../ozb_stream_alloc.h"
+#include "ozb_capture.h"
+
+namespace
+{
+//: Gives the characters of a text, then, where the text ends, throws what it was made to throw
+//  (std::bad_alloc or a read error) instead of ending.
+class failing_buffer : public std::streambuf
+{
+ public:
+  failing_buffer(const std::string& text, bool out_of_memory) : text_(text), out_of_memory_(out_of_memory)
+  {
+    setg(&text_[0], &text_[0], &text_[0] + text_.size());
+  }
+
+ protected:
+  int_type underflow() override
+  {
+    if (out_of_memory_)
+      throw std::bad_alloc();
+    throw std::runtime_error("read error");
+  }
+
+ private:
+  std::string text_;
+  bool out_of_memory_;
+};
+
+struct reading_case
+{
+  const char* name;
+  bool out_of_memory;
+};
+
+void PrintTo(const reading_case& c, std::ostream* os) { *os << c.name; }
+
+class reading : public testing::TestWithParam<reading_case>
+{
+};
+} // namespace
+
+TEST_P(reading, lets_only_running_out_of_memory_out)
+{
+  const bool oom = GetParam().out_of_memory;
+
+  // Without the helper the stream takes either for a bad input.
+  {
+    failing_buffer buffer("word_without_end", oom);
+    std::istream is(&buffer);
+    std::string w;
+    EXPECT_NO_THROW(is >> w);
+    EXPECT_TRUE(is.bad());
+  }
+  // A word, a number and a line.
+  for (int what = 0; what < 3; ++what)
+  {
+    SCOPED_TRACE(what);
+    failing_buffer buffer("12345", oom);
+    std::istream is(&buffer);
+    std::string s;
+    double d = 0;
+    auto read = [&] {
+      if (what == 0)
+        ozb_extract(is, s);
+      else if (what == 1)
+        ozb_extract(is, d);
+      else
+        ozb_getline(is, s);
+    };
+    if (oom)
+      EXPECT_THROW(read(), std::bad_alloc);
+    else
+      EXPECT_NO_THROW(read());
+    EXPECT_TRUE(is.bad());
+    EXPECT_EQ(std::ios::goodbit, is.exceptions());
+  }
+}
+
+TEST_P(reading, property_blocks)
+{
+  const bool oom = GetParam().out_of_memory;
+  {
+    failing_buffer buffer("{\n  a: 1\n  b: {\n    c: 2\n", oom);
+    std::istream is(&buffer);
+    ozb_capture err(std::cerr);
+    if (oom)
+      EXPECT_THROW(ozb_parse_block(is), std::bad_alloc);
+    else
+    {
+      EXPECT_EQ("{}", ozb_parse_block(is));
+      EXPECT_NE(std::string::npos, err.str().find("Read problem (possibly end-of-file) before closing '}'"));
+    }
+    EXPECT_TRUE(is.bad());
+  }
+  {
+    failing_buffer buffer("{\n  a: 1\n  b: two", oom);
+    std::istream is(&buffer);
+    ozb_capture err(std::cerr);
+    if (oom)
+      EXPECT_THROW(ozb_read_props(is), std::bad_alloc);
+    else
+    {
+      const ozb_read_props_type props = ozb_read_props(is);
+      EXPECT_EQ("1", props.at("a"));
+    }
+    EXPECT_EQ(std::ios::goodbit, is.exceptions());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(buffers, reading,
+                         testing::Values(reading_case{"out_of_memory", true}, reading_case{"read_error", false}),
+                         [](const testing::TestParamInfo<reading_case>& i) { return std::string(i.param.name); });
+
+TEST(ozb_reading, keeps_a_callers_mask_and_exceptions)
+{
+  // The caller's own exception passes through, the mask restored.
+  std::istringstream is("1 2");
+  EXPECT_THROW(ozb_reading(is, [] { throw std::logic_error("the caller's"); }), std::logic_error);
+  EXPECT_EQ(std::ios::goodbit, is.exceptions());
+
+  // A stream with a mask of its own keeps it.
+  std::istringstream masked("x");
+  masked.exceptions(std::ios::failbit);
+  int v = 0;
+  EXPECT_THROW(ozb_extract(masked, v), std::ios_base::failure);
+  EXPECT_EQ(std::ios::failbit, masked.exceptions());
+
+  // Ordinary reading is unchanged: the end of the input and a word that is no number.
+  std::istringstream text("7 x");
+  EXPECT_TRUE(ozb_extract(text, v));
+  EXPECT_EQ(7, v);
+  EXPECT_FALSE(ozb_extract(text, v));
+  EXPECT_TRUE(text.fail());
+  EXPECT_FALSE(text.bad());
+}

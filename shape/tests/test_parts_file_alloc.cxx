@@ -1,0 +1,206 @@
+// Memory that runs out while a ".parts" file is read: every allocation of the read failing in
+// turn gives either the normal result or std::bad_alloc with the parts unchanged - never a list
+// cut short at a block that seemed malformed. A damaged file keeps its message.
+
+#include <fstream>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <orvane_count_allocations.h>
+
+#include "../trov_parts.h"
+#include "../trov_parts_file.h"
+
+namespace
+{
+struct attempt
+{
+  bool threw = false;   // std::bad_alloc came out
+  bool failed = false;  // the chosen allocation was reached (and failed)
+  std::string err, out; // what went to the error stream and the standard output
+};
+
+//: Runs work with the n-th allocation from now failing; only std::bad_alloc is caught.
+attempt with_nth_failing(long n, const std::function<void()>& work)
+{
+  attempt a;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  orvane_alloc::fail_nth(n);
+  try
+  {
+    work();
+  }
+  catch (const std::bad_alloc&)
+  {
+    a.threw = true;
+  }
+  a.failed = orvane_alloc::nth_failed();
+  orvane_alloc::fail_nth(0);
+  a.out = testing::internal::GetCapturedStdout();
+  a.err = testing::internal::GetCapturedStderr();
+  return a;
+}
+
+//: Calls one(n) for n = 1, 2, ... until a call in which no allocation failed; returns how many
+//  calls ended in std::bad_alloc.
+long for_every_allocation(const std::function<attempt(long)>& one)
+{
+  long threw = 0;
+  for (long n = 1; n < 100000; ++n)
+  {
+    const attempt a = one(n);
+    if (a.threw)
+      ++threw;
+    if (!a.failed)
+      return threw;
+  }
+  ADD_FAILURE() << "the read never ended without a failed allocation";
+  return threw;
+}
+
+// One line per part: name|indices|form|jagged.
+std::string render(const trov_parts& parts)
+{
+  std::ostringstream oss;
+  for (const trov_part& p : parts.parts())
+  {
+    oss << p.name() << '|';
+    for (std::size_t i = 0; i < p.indices().size(); ++i)
+      oss << (i ? "," : "") << p.indices()[i];
+    oss << '|' << p.form() << '|' << p.jagged() << ';';
+  }
+  return oss.str();
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+  std::ofstream ofs(path.c_str(), std::ios::binary);
+  ofs << text;
+}
+
+const char* const sound_parts =
+    "part \"outline of the face\" {\n"
+    "    indices(10..14, 20,21 ,30..28)\n"
+    "    form closed_boundary\n"
+    "    point_density 1\n"
+    "    jagged\n"
+    "}\n"
+    "part \"left eye\" {\n"
+    "    indices(40,41,42,43)\n"
+    "    form open_boundary\n"
+    "    smooth\n"
+    "    point_density 2\n"
+    "}\n"
+    "part \"marks\" {\n"
+    "    indices(7)\n"
+    "    form set_of_points\n"
+    "}\n";
+
+//: A list that the reads must leave as it was when they run out of memory.
+trov_parts earlier_parts()
+{
+  trov_parts parts;
+  parts.set_single_part(4);
+  parts.parts()[0].set_name("earlier");
+  return parts;
+}
+
+struct file_case
+{
+  const char* name;
+  const char* text;
+  bool restrict_and_renumber;  // through trov_read_tsf_parts, renumbering the indices
+};
+
+void PrintTo(const file_case& c, std::ostream* os) { *os << c.name; }
+
+const file_case file_cases[] = {
+    {"sound", sound_parts, false},
+    {"sound_renumbered", sound_parts, true},
+    // The second block has no form: the first block is kept and the reading ends with a message.
+    {"damaged", "part \"a\" { indices(1..3) form open_boundary point_density 1 smooth }\n"
+                "part \"b\" { indices(4,5) point_density 1 }\n",
+     false},
+};
+
+class parts_files : public testing::TestWithParam<file_case>
+{
+};
+} // namespace
+
+TEST_P(parts_files, read_whole_or_leave_the_parts)
+{
+  const file_case& c = GetParam();
+  write_text("case.parts", c.text);
+  const trov_parts before = earlier_parts();
+  auto read = [&](trov_parts& parts) {
+    return c.restrict_and_renumber ? trov_read_tsf_parts(parts, "", "case", true, true, false)
+                                   : trov_read_parts("case.parts", parts);
+  };
+  trov_parts normal = before;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(read(normal));
+  const std::string normal_out = testing::internal::GetCapturedStdout();
+  const std::string normal_err = testing::internal::GetCapturedStderr();
+  if (std::string(c.name) == "damaged")
+  {
+    EXPECT_EQ("a|1,2,3|0|0;", render(normal));
+    EXPECT_EQ("JV_ReadPart: Expected `form', got: point_density\n", normal_err);
+  }
+  else
+    EXPECT_EQ(3u, normal.n_parts());
+
+  const long bad_allocs = for_every_allocation([&](long n) {
+    trov_parts parts = before;
+    bool ok = false;
+    const attempt a = with_nth_failing(n, [&] { ok = read(parts); });
+    if (a.threw)
+      EXPECT_EQ(render(before), render(parts)) << n;
+    else
+    {
+      EXPECT_TRUE(ok) << n;
+      EXPECT_EQ(render(normal), render(parts)) << n;
+      EXPECT_EQ(normal_err, a.err) << n;
+      EXPECT_EQ(normal_out, a.out) << n;
+    }
+    return a;
+  });
+  EXPECT_GT(bad_allocs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(files, parts_files, testing::ValuesIn(file_cases),
+                         [](const testing::TestParamInfo<file_case>& i) { return std::string(i.param.name); });
+
+TEST(parts_file_alloc, one_block_read_whole_or_not_at_all)
+{
+  trov_part before;
+  before.set_name("earlier part");
+  before.set_indices({1, 2});
+  trov_part normal = before;
+  {
+    std::istringstream is(sound_parts);
+    ASSERT_TRUE(JV_ReadPart(is, normal));
+  }
+  const long bad_allocs = for_every_allocation([&](long n) {
+    trov_part part = before;
+    std::istringstream is(sound_parts);
+    bool ok = false;
+    const attempt a = with_nth_failing(n, [&] { ok = JV_ReadPart(is, part); });
+    if (a.threw)
+      EXPECT_TRUE(part == before) << n;
+    else
+    {
+      EXPECT_TRUE(ok) << n;
+      EXPECT_TRUE(part == normal) << n;
+      EXPECT_EQ("", a.err) << n;
+    }
+    return a;
+  });
+  EXPECT_GT(bad_allocs, 0);
+}
