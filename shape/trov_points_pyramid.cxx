@@ -1,7 +1,7 @@
 #include "trov_points_pyramid.h"
 
+#include <memory>
 #include <ostream>
-#include <set>
 
 #include "trov_points.h"
 
@@ -11,35 +11,60 @@ trov_points_pyramid& trov_points_pyramid::operator=(const trov_points_pyramid& t
 {
   if (&that == this)
     return *this;
-  delete_levels();
-  shared_ = that.shared_;
+  // The copies are made first, so that a copy that cannot have its memory leaves this pyramid as
+  // it was.
+  std::vector<trov_points*> copies;
   const std::size_t n = that.level_points_.size();
-  if (n == 0)
-    return *this;
-  if (that.shared_)
+  if (n > 0 && that.shared_)
   {
-    trov_points* p = that.level_points_[0]->clone();
-    level_points_.assign(n, p);
+    std::unique_ptr<trov_points> p(that.level_points_[0]->clone());
+    copies.assign(n, p.get());
+    p.release();
   }
-  else
+  else if (n > 0)
   {
-    level_points_.reserve(n);
-    for (const trov_points* p : that.level_points_)
-      level_points_.push_back(p->clone());
+    try
+    {
+      copies.reserve(n);
+      for (const trov_points* p : that.level_points_)
+      {
+        std::unique_ptr<trov_points> q(p->clone());
+        copies.push_back(q.get());
+        q.release();
+      }
+    }
+    catch (...)
+    {
+      delete_distinct(copies);
+      throw;
+    }
   }
+  delete_levels();
+  level_points_.swap(copies);
+  shared_ = that.shared_;
   return *this;
 }
 
 trov_points_pyramid::~trov_points_pyramid() { delete_levels(); }
 
+void trov_points_pyramid::delete_distinct(std::vector<trov_points*>& levels)
+{
+  // Every distinct object is deleted once: a shared pyramid holds one object on all levels. The
+  // levels are few, and a destructor must not need memory to run.
+  for (std::size_t i = 0; i < levels.size(); ++i)
+  {
+    bool earlier = false;
+    for (std::size_t k = 0; k < i && !earlier; ++k)
+      earlier = levels[k] == levels[i];
+    if (!earlier)
+      delete levels[i];
+  }
+  levels.clear();
+}
+
 void trov_points_pyramid::delete_levels()
 {
-  // Every distinct object is deleted once: a shared pyramid holds one object on all levels.
-  std::set<trov_points*> deleted;
-  for (trov_points* p : level_points_)
-    if (deleted.insert(p).second)
-      delete p;
-  level_points_.clear();
+  delete_distinct(level_points_);
 }
 
 void trov_points_pyramid::resize(int n, const trov_points& prototype)
@@ -52,10 +77,14 @@ void trov_points_pyramid::resize(int n, const trov_points& prototype)
   if (n == n_levels() && level_points_[0]->is_a() == prototype.is_a())
     return;
   delete_levels();
+  shared_ = false;
   level_points_.reserve(n);
   for (int i = 0; i < n; ++i)
-    level_points_.push_back(prototype.clone());
-  shared_ = false;
+  {
+    std::unique_ptr<trov_points> p(prototype.clone());
+    level_points_.push_back(p.get());
+    p.release();
+  }
 }
 
 void trov_points_pyramid::set_levels(const std::vector<trov_points*>& v)

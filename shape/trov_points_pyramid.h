@@ -44,6 +44,8 @@ class trov_points_pyramid
 
  private:
   void delete_levels();
+  //: Deletes each distinct object of levels once and empties it; allocates nothing.
+  static void delete_distinct(std::vector<trov_points*>& levels);
 
   std::vector<trov_points*> level_points_;
   bool shared_ = true;
