@@ -181,14 +181,13 @@ struct png_read_handles
   {
     png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, png_silent_error, png_silent_warning, &mem,
                                    png_allocate, png_deallocate);
-    throw_if_out_of_memory(mem);
-    if (png) {
-      info = png_create_info_struct(png);
-      if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        throw_if_out_of_memory(mem);
-      }
+    if (png) info = png_create_info_struct(png);
+    if (png && (!info || mem.failed)) {
+      // The destructor does not run for a constructor that throws.
+      png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+      info = nullptr;
     }
+    throw_if_out_of_memory(mem);
   }
   ~png_read_handles()
   {
@@ -208,14 +207,13 @@ struct png_write_handles
   {
     png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, png_silent_error, png_silent_warning, &mem,
                                     png_allocate, png_deallocate);
-    throw_if_out_of_memory(mem);
-    if (png) {
-      info = png_create_info_struct(png);
-      if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw_if_out_of_memory(mem);
-      }
+    if (png) info = png_create_info_struct(png);
+    if (png && (!info || mem.failed)) {
+      // The destructor does not run for a constructor that throws.
+      png_destroy_write_struct(&png, info ? &info : nullptr);
+      info = nullptr;
     }
+    throw_if_out_of_memory(mem);
   }
   ~png_write_handles()
   {
