@@ -44,6 +44,7 @@ using allocation_failures::outcome;
 #endif
 #endif
 
+#ifndef VXL_TEST_MALLOC_OWNED_BY_SANITIZER
 namespace
 {
 std::atomic<long> malloc_countdown(0);
@@ -57,7 +58,6 @@ void fail_nth_malloc(long n)
 }
 } // namespace
 
-#ifndef VXL_TEST_MALLOC_OWNED_BY_SANITIZER
 extern "C" void* __libc_malloc(std::size_t n);
 extern "C" void* malloc(std::size_t n) noexcept
 {
