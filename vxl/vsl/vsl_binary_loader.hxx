@@ -42,8 +42,9 @@ vsl_binary_loader<BaseClass>::~vsl_binary_loader()
 template <class BaseClass>
 void vsl_binary_loader<BaseClass>::add(const BaseClass& b)
 {
-  object_.reserve(object_.size() + 1); // so that the clone cannot be lost by a failed push_back
-  object_.push_back(b.clone());
+  std::unique_ptr<BaseClass> prototype(b.clone()); // not lost when push_back runs out of memory
+  object_.push_back(prototype.get());
+  prototype.release();
 }
 
 template <class BaseClass>
