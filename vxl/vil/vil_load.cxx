@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,14 +49,14 @@ bool read_file(const char* filename, std::vector<unsigned char>& bytes, bool ver
     ::close(fd);
     return false;
   }
+  // Closed however the reading ends (running out of memory for the bytes included).
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, std::fclose);
   bytes.clear();
   if (st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
   unsigned char buf[65536];
   std::size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return !std::ferror(f);
 }
 
 vil_image_resource_sptr decode(const unsigned char* data, std::size_t n)

@@ -37,6 +37,25 @@ vil_memory_chunk& vil_memory_chunk::operator=(const vil_memory_chunk& d)
   return *this;
 }
 
+vil_memory_chunk::vil_memory_chunk(vil_memory_chunk&& d) noexcept
+  : data_(d.data_), size_(d.size_), pixel_format_(d.pixel_format_)
+{
+  d.data_ = nullptr;
+  d.size_ = 0;
+}
+
+vil_memory_chunk& vil_memory_chunk::operator=(vil_memory_chunk&& d) noexcept
+{
+  if (this == &d) return *this;
+  release();
+  data_ = d.data_;
+  size_ = d.size_;
+  pixel_format_ = d.pixel_format_;
+  d.data_ = nullptr;
+  d.size_ = 0;
+  return *this;
+}
+
 vil_memory_chunk::~vil_memory_chunk() { release(); }
 
 void vil_memory_chunk::release()

@@ -77,8 +77,8 @@ vil_image_view_base_sptr vil_memory_image::get_copy_view(unsigned i0, unsigned n
   if (!window_inside(*view_, i0, n_i, j0, n_j)) return nullptr;
   return with_typed(*view_, [&](const auto& v) -> vil_image_view_base_sptr {
     using V = std::decay_t<decltype(v)>;
-    V* copy = new V;
-    copy->deep_copy(vil_crop(v, i0, n_i, j0, n_j));
+    vil_image_view_base_sptr copy = new V; // owned at once: deep_copy may run out of memory
+    static_cast<V&>(*copy).deep_copy(vil_crop(v, i0, n_i, j0, n_j));
     return copy;
   });
 }

@@ -7,6 +7,8 @@
 //   size is unchanged.
 // - A matrix made by vnl_matrix_ref wraps memory it does not own: it never reallocates, and a change of size
 //   aborts.
+// - Storage is allocated before anything is changed: when an allocation fails (std::bad_alloc), the matrix
+//   is left as it was.
 // - Arithmetic between matrices of mismatched sizes is misuse and aborts with a message.
 // - Products of large double and float matrices are computed by an optimised kernel; small ones inline.
 // - operator<< prints each row as its elements each followed by one blank, then a newline.
@@ -19,11 +21,13 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <vnl/vnl_error.h>
 #include <vnl/vnl_math.h>
 #include <vnl/vnl_numeric_traits.h>
+#include <vnl/vnl_stream_read.h>
 #include <vnl/vnl_vector.h>
 
 template <class T>
@@ -138,11 +142,11 @@ public:
     allocate_(r, c);
     std::copy(datablck, datablck + size(), data);
   }
-  vnl_matrix(const vnl_matrix<T>& m)
-  {
-    allocate_(m.num_rows, m.num_cols);
-    std::copy(m.data, m.data + size(), data);
-  }
+  vnl_matrix(const vnl_matrix<T>& m) { copy_construct_(m); }
+  // A copy of the referenced elements (a reference never hands its memory over, not even as an rvalue).
+  vnl_matrix(const vnl_matrix_ref<T>& m);
+  // Takes m's storage. Only a matrix that owns its storage should be moved from: another is copied, and a
+  // failure to allocate the copy here would end the program.
   vnl_matrix(vnl_matrix<T>&& m) noexcept
   {
     if (m.m_LetArrayManageMemory)
@@ -154,19 +158,40 @@ public:
       m.data = nullptr;
     }
     else
-    {
-      allocate_(m.num_rows, m.num_cols);
-      std::copy(m.data, m.data + size(), data);
-    }
+      copy_construct_(m);
   }
   virtual ~vnl_matrix() { destroy(); }
 
   vnl_matrix<T>& operator=(const vnl_matrix<T>& m)
   {
-    if (this != &m)
+    if (this == &m)
+      return *this;
+    if (m.num_rows == num_rows && m.num_cols == num_cols)
     {
-      set_size(m.num_rows, m.num_cols);
+      if (size() != 0)
+        std::copy(m.data, m.data + size(), data);
+    }
+    else if (m.size() == size() && data != nullptr)
+    {
+      // Same number of elements: the block is kept, only the shape changes.
+      if (!m_LetArrayManageMemory)
+        vnl_error_ref_resize("vnl_matrix<T>::operator=");
+      num_rows = m.num_rows;
+      num_cols = m.num_cols;
       std::copy(m.data, m.data + size(), data);
+    }
+    else
+    {
+      if (!m_LetArrayManageMemory)
+        vnl_error_ref_resize("vnl_matrix<T>::operator=");
+      const std::size_t n = m.size();
+      T* fresh = nullptr;
+      if (n != 0)
+      {
+        fresh = new T[n];
+        std::copy(m.data, m.data + n, fresh);
+      }
+      adopt_(fresh, m.num_rows, m.num_cols);
     }
     return *this;
   }
@@ -199,9 +224,7 @@ public:
     if (r == num_rows && c == num_cols)
       return true;
     if (!m_LetArrayManageMemory)
-    {
       vnl_error_ref_resize("vnl_matrix<T>::set_size");
-    }
     if (static_cast<std::size_t>(r) * c == size() && data != nullptr)
     {
       // Same number of elements: keep the block, only the shape changes; values are reset.
@@ -210,8 +233,7 @@ public:
       std::fill(data, data + size(), T(0));
       return true;
     }
-    destroy();
-    allocate_(r, c);
+    adopt_(new_block_(static_cast<std::size_t>(r) * c), r, c);
     return true;
   }
   void clear()
@@ -747,30 +769,41 @@ public:
   }
   // Reads rows() x cols() numbers; an empty matrix takes its width from the first line and its height from
   // the number of values up to the end of the stream. False on failure.
+  // Running out of memory meanwhile is std::bad_alloc, out of the call, and leaves the matrix as it was.
   bool read_ascii(std::istream& s)
   {
     if (!empty())
     {
-      for (std::size_t i = 0; i < size(); ++i)
-        s >> data[i];
+      std::vector<T> values(data, data + size()); // replaced one by one as they are read
+      vnl_detail::read_passing_exceptions(s, [&]() {
+        for (std::size_t i = 0; i < values.size(); ++i)
+          s >> values[i];
+      });
+      std::copy(values.begin(), values.end(), data);
       return !s.fail();
     }
     std::string line;
     // Skip blank lines before the first row.
     std::vector<T> first;
-    while (first.empty() && std::getline(s, line))
-    {
-      std::istringstream ls(line);
-      T value;
-      while (ls >> value)
-        first.push_back(value);
-    }
+    vnl_detail::read_passing_exceptions(s, [&]() {
+      while (first.empty() && std::getline(s, line))
+      {
+        std::istringstream ls(line);
+        vnl_detail::read_passing_exceptions(ls, [&]() {
+          T value;
+          while (ls >> value)
+            first.push_back(value);
+        });
+      }
+    });
     if (first.empty())
       return false;
     std::vector<T> values(first);
-    T value;
-    while (s >> value)
-      values.push_back(value);
+    vnl_detail::read_passing_exceptions(s, [&]() {
+      T value;
+      while (s >> value)
+        values.push_back(value);
+    });
     const std::size_t c = first.size();
     if (values.size() % c != 0)
       return false;
@@ -791,12 +824,34 @@ protected:
   T* data = nullptr;
   bool m_LetArrayManageMemory = true;
 
+  // n zeroed elements (null for none).
+  static T* new_block_(std::size_t n) { return n != 0 ? new T[n]() : nullptr; }
+  // For constructors: the storage first, then the size, so that nothing claims elements it lacks.
   void allocate_(unsigned r, unsigned c)
   {
+    data = new_block_(static_cast<std::size_t>(r) * c);
     num_rows = r;
     num_cols = c;
-    const std::size_t n = static_cast<std::size_t>(r) * c;
-    data = n != 0 ? new T[n]() : nullptr;
+  }
+  void copy_construct_(const vnl_matrix<T>& m)
+  {
+    const std::size_t n = m.size();
+    if (n != 0)
+    {
+      data = new T[n];
+      std::copy(m.data, m.data + n, data);
+    }
+    num_rows = m.num_rows;
+    num_cols = m.num_cols;
+  }
+  // Replaces the storage by block, of r x c elements, allocated already; frees the old one.
+  void adopt_(T* block, unsigned r, unsigned c) noexcept
+  {
+    if (m_LetArrayManageMemory)
+      delete[] data;
+    data = block;
+    num_rows = r;
+    num_cols = c;
   }
   void destroy()
   {
@@ -917,13 +972,13 @@ template <class T>
 inline vnl_vector<T>& vnl_vector<T>::pre_multiply(const vnl_matrix<T>& M)
 {
   vnl_vector<T> r = M * (*this);
-  return *this = r;
+  return *this = std::move(r);
 }
 template <class T>
 inline vnl_vector<T>& vnl_vector<T>::post_multiply(const vnl_matrix<T>& M)
 {
   vnl_vector<T> r = (*this) * M;
-  return *this = r;
+  return *this = std::move(r);
 }
 
 template <class T>

@@ -18,6 +18,7 @@
 #include <vnl/vnl_matrix.h>
 #include <vnl/vnl_matrix_ref.h>
 #include <vnl/vnl_numeric_traits.h>
+#include <vnl/vnl_stream_read.h>
 #include <vnl/vnl_vector.h>
 #include <vnl/vnl_vector_fixed.h>
 
@@ -486,8 +487,13 @@ inline std::ostream& operator<<(std::ostream& os, const vnl_matrix_fixed<T, R, C
 template <class T, unsigned int R, unsigned int C>
 inline std::istream& operator>>(std::istream& is, vnl_matrix_fixed<T, R, C>& m)
 {
-  for (T& x : m)
-    is >> x;
+  // Read into a copy, so that running out of memory meanwhile (std::bad_alloc) leaves m as it was.
+  vnl_matrix_fixed<T, R, C> read = m;
+  vnl_detail::read_passing_exceptions(is, [&]() {
+    for (T& x : read)
+      is >> x;
+  });
+  m = read;
   return is;
 }
 

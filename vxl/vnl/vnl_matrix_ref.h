@@ -45,6 +45,12 @@ public:
 };
 
 template <class T>
+inline vnl_matrix<T>::vnl_matrix(const vnl_matrix_ref<T>& m)
+{
+  copy_construct_(m);
+}
+
+template <class T>
 inline vnl_matrix_ref<T> vnl_matrix<T>::as_ref()
 {
   return vnl_matrix_ref<T>(num_rows, num_cols, data);

@@ -7,9 +7,12 @@
 // - set_size(n) keeps the storage (and the values) when n equals the current size.
 // - A vector made by vnl_vector_ref wraps memory it does not own: it never reallocates, and changing its
 //   size aborts.
+// - Storage is allocated before anything is changed: when an allocation fails (std::bad_alloc), the vector
+//   is left as it was.
 // - Arithmetic between vectors of different sizes is misuse and aborts with a message.
 // - operator<< prints the elements separated by single blanks (no newline); operator>> reads size()
-//   numbers, or every number up to the end of the stream when the vector is empty.
+//   numbers, or every number up to the end of the stream when the vector is empty; running out of memory
+//   while reading is std::bad_alloc, never a stream that merely failed.
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +20,13 @@
 #include <initializer_list>
 #include <istream>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include <vnl/vnl_error.h>
 #include <vnl/vnl_math.h>
 #include <vnl/vnl_numeric_traits.h>
+#include <vnl/vnl_stream_read.h>
 
 template <class T>
 class vnl_matrix;
@@ -64,11 +69,11 @@ public:
     allocate_(init.size());
     std::copy(init.begin(), init.end(), data);
   }
-  vnl_vector(const vnl_vector<T>& v)
-  {
-    allocate_(v.num_elmts);
-    std::copy(v.data, v.data + v.num_elmts, data);
-  }
+  vnl_vector(const vnl_vector<T>& v) { copy_construct_(v); }
+  // A copy of the referenced elements (a reference never hands its memory over, not even as an rvalue).
+  vnl_vector(const vnl_vector_ref<T>& v);
+  // Takes v's storage. Only a vector that owns its storage should be moved from: another is copied, and a
+  // failure to allocate the copy here would end the program.
   vnl_vector(vnl_vector<T>&& v) noexcept
   {
     if (v.m_LetArrayManageMemory)
@@ -79,19 +84,30 @@ public:
       v.data = nullptr;
     }
     else
-    {
-      allocate_(v.num_elmts);
-      std::copy(v.data, v.data + v.num_elmts, data);
-    }
+      copy_construct_(v);
   }
   virtual ~vnl_vector() { destroy(); }
 
   vnl_vector<T>& operator=(const vnl_vector<T>& v)
   {
-    if (this != &v)
+    if (this == &v)
+      return *this;
+    if (v.num_elmts == num_elmts)
     {
-      set_size(v.num_elmts);
-      std::copy(v.data, v.data + v.num_elmts, data);
+      if (num_elmts != 0)
+        std::copy(v.data, v.data + v.num_elmts, data);
+    }
+    else
+    {
+      if (!m_LetArrayManageMemory)
+        vnl_error_ref_resize("vnl_vector<T>::operator=");
+      T* fresh = nullptr;
+      if (v.num_elmts != 0)
+      {
+        fresh = new T[v.num_elmts];
+        std::copy(v.data, v.data + v.num_elmts, fresh);
+      }
+      adopt_(fresh, v.num_elmts);
     }
     return *this;
   }
@@ -122,8 +138,7 @@ public:
       return true;
     if (!m_LetArrayManageMemory)
       vnl_error_ref_resize("vnl_vector<T>::set_size");
-    destroy();
-    allocate_(n);
+    adopt_(new_block_(n), n);
     return true;
   }
   void clear()
@@ -431,18 +446,25 @@ public:
     }
   }
   // Reads size() numbers, or all numbers to the end of the stream when empty; false on failure.
+  // Running out of memory meanwhile is std::bad_alloc, out of the call, and leaves the vector as it was.
   bool read_ascii(std::istream& s)
   {
     if (num_elmts != 0)
     {
-      for (std::size_t i = 0; i < num_elmts; ++i)
-        s >> data[i];
+      std::vector<T> values(data, data + num_elmts); // replaced one by one as they are read
+      vnl_detail::read_passing_exceptions(s, [&]() {
+        for (std::size_t i = 0; i < num_elmts; ++i)
+          s >> values[i];
+      });
+      std::copy(values.begin(), values.end(), data);
       return !s.fail();
     }
     std::vector<T> values;
-    T value;
-    while (s >> value)
-      values.push_back(value);
+    vnl_detail::read_passing_exceptions(s, [&]() {
+      T value;
+      while (s >> value)
+        values.push_back(value);
+    });
     set_size(values.size());
     std::copy(values.begin(), values.end(), data);
     return true;
@@ -459,10 +481,30 @@ protected:
   T* data = nullptr;
   bool m_LetArrayManageMemory = true;
 
+  // n zeroed elements (null for none).
+  static T* new_block_(std::size_t n) { return n != 0 ? new T[n]() : nullptr; }
+  // For constructors: the storage first, then the size, so that nothing claims elements it lacks.
   void allocate_(std::size_t n)
   {
+    data = new_block_(n);
     num_elmts = n;
-    data = n != 0 ? new T[n]() : nullptr;
+  }
+  void copy_construct_(const vnl_vector<T>& v)
+  {
+    if (v.num_elmts != 0)
+    {
+      data = new T[v.num_elmts];
+      std::copy(v.data, v.data + v.num_elmts, data);
+    }
+    num_elmts = v.num_elmts;
+  }
+  // Replaces the storage by block, of n elements, allocated already; frees the old one.
+  void adopt_(T* block, std::size_t n) noexcept
+  {
+    if (m_LetArrayManageMemory)
+      delete[] data;
+    data = block;
+    num_elmts = n;
   }
   void destroy()
   {

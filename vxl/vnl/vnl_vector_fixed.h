@@ -15,6 +15,7 @@
 #include <vnl/vnl_error.h>
 #include <vnl/vnl_math.h>
 #include <vnl/vnl_numeric_traits.h>
+#include <vnl/vnl_stream_read.h>
 #include <vnl/vnl_vector.h>
 #include <vnl/vnl_vector_ref.h>
 
@@ -369,8 +370,13 @@ inline std::ostream& operator<<(std::ostream& os, const vnl_vector_fixed<T, n>& 
 template <class T, unsigned int n>
 inline std::istream& operator>>(std::istream& is, vnl_vector_fixed<T, n>& v)
 {
-  for (unsigned i = 0; i < n; ++i)
-    is >> v[i];
+  // Read into a copy, so that running out of memory meanwhile (std::bad_alloc) leaves v as it was.
+  vnl_vector_fixed<T, n> read = v;
+  vnl_detail::read_passing_exceptions(is, [&]() {
+    for (unsigned i = 0; i < n; ++i)
+      is >> read[i];
+  });
+  v = read;
   return is;
 }
 

@@ -44,6 +44,12 @@ public:
 };
 
 template <class T>
+inline vnl_vector<T>::vnl_vector(const vnl_vector_ref<T>& v)
+{
+  copy_construct_(v);
+}
+
+template <class T>
 inline vnl_vector_ref<T> vnl_vector<T>::as_ref()
 {
   return vnl_vector_ref<T>(num_elmts, data);

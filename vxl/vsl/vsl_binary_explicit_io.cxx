@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 namespace
@@ -197,8 +198,8 @@ bool read_raw_impl(vsl_b_istream& is, F* p, std::size_t n)
     return false;
   // Reads into the destination directly; a short read leaves the elements it reached in an
   // unspecified state, which callers treat as a failed record.
-  is.is().read(reinterpret_cast<char*>(p), static_cast<std::streamsize>(n * sizeof(F)));
-  if (static_cast<std::size_t>(is.is().gcount()) != n * sizeof(F))
+  if (static_cast<std::size_t>(vsl_detail::read_chars(is, reinterpret_cast<char*>(p),
+                                                       static_cast<std::streamsize>(n * sizeof(F)))) != n * sizeof(F))
     return false;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   vsl_swap_bytes(reinterpret_cast<char*>(p), sizeof(F), n);
@@ -230,8 +231,8 @@ bool read_bytes_impl(vsl_b_istream& is, Container& dest, std::size_t n, const ch
   {
     const std::size_t step = std::min(n - done, read_chunk);
     dest.resize(done + step);
-    is.is().read(reinterpret_cast<char*>(&dest[done]), static_cast<std::streamsize>(step));
-    if (static_cast<std::size_t>(is.is().gcount()) != step)
+    if (static_cast<std::size_t>(vsl_detail::read_chars(is, reinterpret_cast<char*>(&dest[done]),
+                                                         static_cast<std::streamsize>(step))) != step)
       return false;
     done += step;
   }
@@ -313,7 +314,7 @@ void vsl_b_read_uint_16(vsl_b_istream& is, unsigned long& n)
 {
   n = 0;
   unsigned char b[2] = {0, 0};
-  is.is().read(reinterpret_cast<char*>(b), 2);
+  vsl_detail::read_chars(is, reinterpret_cast<char*>(b), 2);
   n = static_cast<unsigned long>(b[0]) | (static_cast<unsigned long>(b[1]) << 8);
 }
 
@@ -347,6 +348,36 @@ void vsl_swap_bytes(char* ptr, unsigned nbytes, std::size_t nelems)
 namespace vsl_detail
 {
 void set_bad(vsl_b_istream& is) { is.is().clear(std::ios::badbit); }
+
+std::streamsize read_chars(vsl_b_istream& is, char* p, std::streamsize n)
+{
+  std::istream& s = is.is();
+  if (!s.good())
+  {
+    s.setstate(std::ios::failbit);
+    return 0;
+  }
+  std::streambuf* sb = s.rdbuf();
+  std::streamsize got = 0;
+  try
+  {
+    got = sb ? sb->sgetn(p, n) : 0;
+  }
+  catch (const std::bad_alloc&)
+  {
+    throw;
+  }
+  catch (...)
+  {
+    // An error of the device (a directory opened as a file, for one): the bad state, as istream::read
+    // gives it.
+    s.setstate(std::ios::badbit);
+    return 0;
+  }
+  if (got != n)
+    s.setstate(std::ios::eofbit | std::ios::failbit);
+  return got;
+}
 
 namespace
 {

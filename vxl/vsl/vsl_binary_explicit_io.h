@@ -11,6 +11,8 @@
 // Examples: 0 -> 80, 300 -> 2C 82, unsigned 64 -> C0, signed 64 -> 40 80, -1 -> FF, -65 -> 3F FF.
 
 #include <cstddef>
+#include <ios>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,12 @@ namespace vsl_detail
 //: Puts the stream into its bad state (badbit only).
 void set_bad(vsl_b_istream& is);
 
+//: Reads n bytes into p straight from the stream's buffer, as istream::read does, except that
+// std::bad_alloc thrown underneath (by a buffer that allocates) comes out of the call instead of being
+// turned into the stream's bad state (any other exception of the buffer still is). Returns the number of bytes read; fewer than n
+// leave the stream failed (end of data), and nothing is read from a stream that is not good.
+std::streamsize read_chars(vsl_b_istream& is, char* p, std::streamsize n);
+
 //: Reads the version number that starts a record into ver. False when the stream has failed (before
 // or during the read), and when the version is not between 1 and newest: then "I/O ERROR: " who
 // (the reader, e.g. "vsl_b_read(vsl_b_istream&, vgl_point_2d<T>&)"), a line end,
@@ -242,15 +250,12 @@ void read_owned_pointer(vsl_b_istream& is, T*& p)
     p = nullptr;
     return;
   }
-  T* fresh = new T;
+  std::unique_ptr<T> fresh(new T);
   vsl_b_read(is, *fresh);
   if (!is)
-  {
-    delete fresh;
     return;
-  }
   delete p;
-  p = fresh;
+  p = fresh.release();
 }
 
 //: Smallest number of bytes an element of a block takes in the stream.

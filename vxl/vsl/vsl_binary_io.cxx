@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include <vsl/vsl_binary_explicit_io.h>
@@ -196,7 +197,22 @@ inline bool get_byte(vsl_b_istream& is, unsigned char& b)
   if (!is)
     return false;
   std::streambuf* sb = is.is().rdbuf();
-  const int c = sb ? sb->sbumpc() : std::char_traits<char>::eof();
+  int c = std::char_traits<char>::eof();
+  try
+  {
+    if (sb)
+      c = sb->sbumpc();
+  }
+  catch (const std::bad_alloc&)
+  {
+    throw; // running out of memory is no bad stream
+  }
+  catch (...)
+  {
+    // An error of the device: the bad state, as the stream's own reading gives it.
+    is.is().setstate(std::ios::badbit);
+    return false;
+  }
   if (c == std::char_traits<char>::eof())
   {
     is.is().setstate(std::ios::eofbit | std::ios::failbit);

@@ -6,6 +6,7 @@
 // with VSL_BINARY_LOADER_INSTANTIATE (see vsl_binary_loader.h).
 
 #include <iostream>
+#include <memory>
 
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_loader.h>
@@ -21,8 +22,9 @@ vsl_binary_loader<BaseClass>& vsl_binary_loader<BaseClass>::instance()
 {
   if (instance_ == nullptr)
   {
-    instance_ = new vsl_binary_loader<BaseClass>;
-    instance_->register_this();
+    std::unique_ptr<vsl_binary_loader<BaseClass>> fresh(new vsl_binary_loader<BaseClass>);
+    fresh->register_this();
+    instance_ = fresh.release();
   }
   return *instance_;
 }
@@ -40,7 +42,9 @@ vsl_binary_loader<BaseClass>::~vsl_binary_loader()
 template <class BaseClass>
 void vsl_binary_loader<BaseClass>::add(const BaseClass& b)
 {
-  object_.push_back(b.clone());
+  std::unique_ptr<BaseClass> prototype(b.clone()); // not lost when push_back runs out of memory
+  object_.push_back(prototype.get());
+  prototype.release();
 }
 
 template <class BaseClass>
@@ -60,8 +64,11 @@ void vsl_binary_loader<BaseClass>::load_object(vsl_b_istream& is, BaseClass*& b)
   {
     if (p->is_a() == name)
     {
-      b = p->clone();
-      b->b_read(is);
+      // b takes the object once its record has been read (running out of memory meanwhile leaves b
+      // null).
+      std::unique_ptr<BaseClass> fresh(p->clone());
+      fresh->b_read(is);
+      b = fresh.release();
       return;
     }
   }

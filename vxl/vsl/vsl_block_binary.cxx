@@ -88,7 +88,7 @@ void read_bytes(vsl_b_istream& is, void* begin, std::size_t nelems)
   vsl_b_read(is, flag);
   if (!is)
     return;
-  is.is().read(static_cast<char*>(begin), static_cast<std::streamsize>(nelems));
+  vsl_detail::read_chars(is, static_cast<char*>(begin), static_cast<std::streamsize>(nelems));
 }
 } // namespace
 

@@ -13,8 +13,9 @@
 // puts the stream into its bad state and leaves the vector as it was. A size larger than the stream can
 // hold is refused the same way. When the stream cannot tell its size, a vector of more than 64 KiB
 // grows as the elements arrive, so a damaged size costs no more memory than the data read (and takes
-// the elements only when all were read); otherwise the vector is resized to the stored size before the
-// elements are read into it.
+// the elements only when all were read); otherwise the vector is resized to the stored size and the
+// elements are read into it. Running out of memory (std::bad_alloc, which comes out of the reader) leaves
+// the vector as it was.
 //
 // Lists of classes with their own records whose lists were only ever written in version 2 are read
 // with vsl_b_read_record_list: versions 1 and 2 only, a smallest record size per element given by the
@@ -26,6 +27,7 @@
 // indentation, ' ', the index, ": ", the element's summary one level deeper and a line end; then, when
 // there are more than 5, the indentation and " ...\n".
 
+#include <algorithm>
 #include <cstddef>
 #include <iostream>
 #include <ostream>
@@ -118,11 +120,18 @@ void vsl_b_read(vsl_b_istream& is, std::vector<T>& v)
       v.swap(read);
     return;
   }
-  v.resize(head.n);
+  // Read into a vector that v takes afterwards, also after a failed read: sized as v resized would be
+  // (keeping v's first elements), so that a failed record leaves what reading into v itself would,
+  // while running out of memory part way leaves v as it was.
+  std::vector<T> read;
+  read.reserve(head.n);
+  read.assign(v.begin(), v.begin() + std::ptrdiff_t(std::min(v.size(), head.n)));
+  read.resize(head.n);
   if (head.old_form)
-    vsl_b_read_block_old(is, &v.front(), head.n);
+    vsl_b_read_block_old(is, &read.front(), head.n);
   else
-    vsl_block_binary_read(is, &v.front(), head.n);
+    vsl_block_binary_read(is, &read.front(), head.n);
+  v.swap(read);
 }
 
 //: Reader of the list records of classes whose lists were written as version 2 only: the record of

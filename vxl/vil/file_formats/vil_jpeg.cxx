@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
 #include <jerror.h>
@@ -14,7 +15,10 @@
 #include <vxl_config.h>
 
 // libjpeg reports errors through error_exit, which must not return; it longjmps back to the
-// setjmp of the plain C-style functions below, which own no C++ objects.
+// setjmp of the plain C-style functions below, which own no C++ objects. libjpeg takes its memory
+// from malloc through its own memory manager, which cannot be replaced; when that memory runs out it
+// ends with JERR_OUT_OF_MEMORY, which error_exit notes, and the caller, back in plain C++ code,
+// raises std::bad_alloc: running out of memory is not a damaged file.
 
 namespace
 {
@@ -22,13 +26,21 @@ struct jpeg_error_state
 {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
-  int damaged; // set by warnings that mean the data is truncated or corrupt
+  int damaged;       // set by warnings that mean the data is truncated or corrupt
+  int out_of_memory; // set when libjpeg ended for want of memory
 };
 
 void jpeg_error_jump(j_common_ptr cinfo)
 {
   jpeg_error_state* err = reinterpret_cast<jpeg_error_state*>(cinfo->err);
+  if (err->pub.msg_code == JERR_OUT_OF_MEMORY) err->out_of_memory = 1;
   std::longjmp(err->jump, 1);
+}
+
+// After a libjpeg call: a failure for want of memory is std::bad_alloc.
+void throw_if_out_of_memory(const jpeg_error_state& err)
+{
+  if (err.out_of_memory) throw std::bad_alloc();
 }
 
 // Warnings are not printed; those that report missing or corrupt data fail the decoding.
@@ -57,6 +69,7 @@ void jpeg_setup_errors(jpeg_error_state* err)
   err->pub.emit_message = jpeg_note_message;
   err->pub.output_message = jpeg_silent_output;
   err->damaged = 0;
+  err->out_of_memory = 0;
 }
 
 // Creates the decompressor and reads the header; 0 on error.
@@ -185,7 +198,9 @@ vil_image_view_base_sptr vil_jpeg_decode(const unsigned char* data, std::size_t 
   // harmless on a structure that was zeroed first.
   std::memset(&d.cinfo, 0, sizeof d.cinfo);
   d.cinfo.err = &d.err.pub;
-  if (!jpeg_open(&d.cinfo, &d.err, data, n)) return nullptr;
+  const int opened = jpeg_open(&d.cinfo, &d.err, data, n);
+  throw_if_out_of_memory(d.err);
+  if (!opened) return nullptr;
   const unsigned ni = d.cinfo.image_width, nj = d.cinfo.image_height;
   const unsigned components = unsigned(d.cinfo.num_components);
   const bool cmyk = components == 4;
@@ -201,8 +216,9 @@ vil_image_view_base_sptr vil_jpeg_decode(const unsigned char* data, std::size_t 
   // Working memory of libjpeg (whole-image coefficient buffers of progressive streams) is bounded
   // by the size of the image.
   const long max_memory = long(std::min<std::uint64_t>(4 * std::uint64_t(bytes) + (16u << 20), LONG_MAX));
-  if (!jpeg_read_all(&d.cinfo, &d.err, rows.data(), cmyk ? cmyk_row.data() : nullptr, max_memory) || d.err.damaged)
-    return nullptr;
+  const int read = jpeg_read_all(&d.cinfo, &d.err, rows.data(), cmyk ? cmyk_row.data() : nullptr, max_memory);
+  throw_if_out_of_memory(d.err);
+  if (!read || d.err.damaged) return nullptr;
   if (d.cinfo.output_components != int(components) || d.cinfo.output_width != ni || d.cinfo.output_height != nj)
     return nullptr;
   return new vil_image_view<vxl_byte>(view);
@@ -220,7 +236,9 @@ bool vil_jpeg_encode(const vil_image_view_base& base, std::vector<unsigned char>
   jpeg_compressor c;
   std::memset(&c.cinfo, 0, sizeof c.cinfo);
   c.cinfo.err = &c.err.pub;
-  if (!jpeg_write_all(&c.cinfo, &c.err, &c.buffer, &c.size, ni, nj, int(np), quality, rows.data())) return false;
+  const int written = jpeg_write_all(&c.cinfo, &c.err, &c.buffer, &c.size, ni, nj, int(np), quality, rows.data());
+  throw_if_out_of_memory(c.err);
+  if (!written) return false;
   out.assign(c.buffer, c.buffer + c.size);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <tiffio.h>
 #include <vil/file_formats/vil_file_codec.h>
 #include <vil/vil_image_view.h>
@@ -23,6 +24,7 @@ struct tiff_memory_file
   std::size_t capacity;
   std::size_t pos;
   bool writable;
+  bool out_of_memory; // set when the written file could not grow for want of memory
 };
 
 tmsize_t tiff_read(thandle_t h, void* buf, tmsize_t n)
@@ -45,11 +47,20 @@ tmsize_t tiff_write(thandle_t h, void* buf, tmsize_t n)
   if (end > f->capacity) {
     std::size_t cap = f->capacity ? f->capacity : 65536;
     while (cap < end) {
-      if (cap > SIZE_MAX / 2) return 0;
+      if (cap > SIZE_MAX / 2) {
+        f->out_of_memory = true;
+        return 0;
+      }
       cap *= 2;
     }
-    unsigned char* bigger = static_cast<unsigned char*>(std::realloc(f->data, cap));
-    if (!bigger) return 0;
+    // Nothing may be thrown through libtiff: the failure is remembered, and the caller raises it.
+    unsigned char* bigger = static_cast<unsigned char*>(::operator new(cap, std::nothrow));
+    if (!bigger) {
+      f->out_of_memory = true;
+      return 0;
+    }
+    if (f->size) std::memcpy(bigger, f->data, f->size);
+    ::operator delete(f->data);
     f->data = bigger;
     f->capacity = cap;
   }
@@ -93,7 +104,7 @@ TIFF* tiff_open(tiff_memory_file* f, const char* mode, std::uint64_t max_alloc)
 {
 #if TIFFLIB_VERSION >= 20221213
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-  if (!opts) return nullptr;
+  if (!opts) throw std::bad_alloc(); // it fails for nothing else
   TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_silent, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_silent, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(std::min<std::uint64_t>(max_alloc, INT64_MAX)));
@@ -291,8 +302,8 @@ vil_image_view_base_sptr read_rgba(TIFF* tif, const tiff_layout& L)
 
 struct tiff_output
 {
-  tiff_memory_file file{nullptr, 0, 0, 0, true};
-  ~tiff_output() { std::free(file.data); }
+  tiff_memory_file file{nullptr, 0, 0, 0, true, false};
+  ~tiff_output() { ::operator delete(file.data); }
 };
 
 template <class T>
@@ -341,7 +352,7 @@ vil_image_view_base_sptr vil_tiff_decode(const unsigned char* data, std::size_t 
 {
   if (!vil_tiff_probe(data, n)) return nullptr;
   if (!first_directory_complete(data, n)) return nullptr;
-  tiff_memory_file file{const_cast<unsigned char*>(data), n, n, 0, false};
+  tiff_memory_file file{const_cast<unsigned char*>(data), n, n, 0, false, false};
   const std::uint64_t limit = vil_file_codec::expansion_limit(n, max_tiff_ratio);
   tiff_handle h;
   h.tif = tiff_open(&file, "r", limit + (1u << 20));
@@ -424,7 +435,8 @@ bool vil_tiff_encode(const vil_image_view_base& base, std::vector<unsigned char>
   }
   tiff_output o;
   tiff_handle h;
-  h.tif = tiff_open(&o.file, "w", UINT64_MAX);
+  h.tif = tiff_open(&o.file, "w", UINT64_MAX); // writes the file's header
+  if (o.file.out_of_memory) throw std::bad_alloc();
   if (!h.tif) return false;
   TIFF* tif = h.tif;
   const std::uint16_t photometric = np >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
@@ -452,9 +464,13 @@ bool vil_tiff_encode(const vil_image_view_base& base, std::vector<unsigned char>
     case VIL_PIXEL_FORMAT_FLOAT: ok = write_rows(tif, static_cast<const vil_image_view<float>&>(base)); break;
     default: ok = write_rows(tif, static_cast<const vil_image_view<double>&>(base)); break;
   }
-  if (!ok) return false;
+  if (!ok) {
+    if (o.file.out_of_memory) throw std::bad_alloc();
+    return false;
+  }
   h.tif = nullptr;
   TIFFClose(tif); // writes the directory
+  if (o.file.out_of_memory) throw std::bad_alloc();
   if (o.file.size == 0) return false;
   out.assign(o.file.data, o.file.data + o.file.size);
   return true;

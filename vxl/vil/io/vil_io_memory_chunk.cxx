@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 #include <vector>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_block_binary.h>
@@ -180,7 +182,7 @@ void vsl_b_read(vsl_b_istream& is, vil_memory_chunk& chunk)
       read_components<T>(is, version, fresh, n);
   });
   if (!is) return;
-  chunk = fresh;
+  chunk = std::move(fresh);
 }
 
 void vsl_b_write(vsl_b_ostream& os, const vil_memory_chunk* p)
@@ -240,16 +242,16 @@ void vsl_b_read(vsl_b_istream& is, vil_memory_chunk_sptr& p)
     p = static_cast<vil_memory_chunk*>(known);
     return;
   }
-  vil_memory_chunk* chunk = nullptr;
-  vsl_b_read(is, chunk);
-  if (!is) {
-    delete chunk;
-    return;
-  }
-  vil_memory_chunk_sptr fresh = chunk; // null when the record held a null pointer
+  vil_memory_chunk* read = nullptr;
+  vsl_b_read(is, read);
+  std::unique_ptr<vil_memory_chunk> owned(read);
+  if (!is) return;
+  vil_memory_chunk* chunk = owned.get();
+  vil_memory_chunk_sptr fresh = owned.release(); // null when the record held a null pointer
   if (chunk) {
-    is.add_serialisation_record(id, static_cast<void*>(chunk));
+    // Kept alive first: the stream must never remember a chunk that a failed allocation frees.
     keep_read(is, id, chunk);
+    is.add_serialisation_record(id, static_cast<void*>(chunk));
   }
   p = fresh;
 }

@@ -697,6 +697,39 @@ TEST(vil_file_formats, truncated_files_are_refused)
     }
 }
 
+TEST(vil_file_formats, damaged_files_are_unreadable_without_an_exception)
+{
+  // A PNG file whose image data fails its CRC, one whose data does not inflate (with a good CRC),
+  // and a JPEG file cut inside its scan: null, and no exception (running out of memory is the only
+  // one the readers let out).
+  const vil_image_view<vxl_byte> im = pattern(10, 8, 3);
+  bytes bad_crc = encoded(im, "png");
+  std::size_t idat = 8;
+  while (idat + 8 < bad_crc.size() && std::memcmp(&bad_crc[idat + 4], "IDAT", 4) != 0)
+    idat += 12 + ((std::size_t(bad_crc[idat]) << 24) | (std::size_t(bad_crc[idat + 1]) << 16) |
+                  (std::size_t(bad_crc[idat + 2]) << 8) | bad_crc[idat + 3]);
+  ASSERT_LT(idat + 8, bad_crc.size());
+  const std::size_t idat_length = (std::size_t(bad_crc[idat + 2]) << 8) | bad_crc[idat + 3];
+  bad_crc[idat + 8 + idat_length] ^= 0x55; // first byte of the CRC
+
+  bytes bad_data = png_signature;
+  bytes ihdr;
+  put_be32(ihdr, 4);
+  put_be32(ihdr, 4);
+  ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+  png_chunk(bad_data, "IHDR", ihdr);
+  png_chunk(bad_data, "IDAT", {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff, 0x00, 0x13});
+  png_chunk(bad_data, "IEND", {});
+
+  const bytes jpeg = encoded(im, "jpeg");
+  const bytes cut_jpeg(jpeg.begin(), jpeg.begin() + jpeg.size() * 3 / 4);
+  for (const bytes* b : std::vector<const bytes*>{&bad_crc, &bad_data, &cut_jpeg}) {
+    vil_image_resource_sptr r;
+    EXPECT_NO_THROW(r = vil_load_image_resource_from_memory(b->data(), b->size()));
+    EXPECT_FALSE(r);
+  }
+}
+
 TEST(vil_file_formats, corrupt_bytes_never_crash)
 {
   const vil_image_view<vxl_byte> colour = pattern(12, 9, 3);

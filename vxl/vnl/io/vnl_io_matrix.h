@@ -33,9 +33,9 @@ class unfilled_matrix : public vnl_matrix<T>
   unfilled_matrix(unsigned r, unsigned c)
   {
     const std::size_t n = static_cast<std::size_t>(r) * c;
+    this->data = n != 0 ? new T[n] : nullptr;
     this->num_rows = r;
     this->num_cols = c;
-    this->data = n != 0 ? new T[n] : nullptr;
   }
 };
 } // namespace vnl_io_detail

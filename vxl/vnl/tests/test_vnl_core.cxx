@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -331,6 +332,29 @@ TEST(vnl_read, text_input)
   vnl_matrix<double> ragged;
   EXPECT_FALSE(ragged.read_ascii(s4));
   EXPECT_TRUE(ragged.empty());
+}
+
+TEST(vnl_read, the_stream_keeps_its_own_exception_mask_and_device_errors)
+{
+  // Text read with the caller's mask asking for failures: the failure is thrown as before, and the
+  // mask is the caller's afterwards.
+  std::istringstream s1("1 2 x");
+  s1.exceptions(std::ios::failbit);
+  vnl_vector<double> v(3);
+  EXPECT_THROW(v.read_ascii(s1), std::ios_base::failure);
+  EXPECT_EQ(s1.exceptions(), std::ios::failbit);
+  // A device error underneath (a folder opened as a file) is the bad state, with no exception.
+  std::ifstream dir(ORVANE_TEST_DATA_DIR);
+  ASSERT_TRUE(dir.is_open());
+  vnl_vector<double> w;
+  EXPECT_NO_THROW(w.read_ascii(dir));
+  EXPECT_TRUE(dir.bad());
+  EXPECT_EQ(dir.exceptions(), std::ios::goodbit);
+  vnl_double_3 f(1, 2, 3);
+  std::istringstream s2("4 5 6");
+  s2 >> f;
+  EXPECT_EQ(f, vnl_double_3(4, 5, 6));
+  EXPECT_EQ(s2.exceptions(), std::ios::goodbit);
 }
 
 TEST(vnl_fixed, fixed_forms_interoperate_with_dynamic_ones)
