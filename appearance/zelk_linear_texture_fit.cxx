@@ -141,11 +141,11 @@ void zelk_linear_texture_fit::fit_given(trov_shape_model_instance& inst, const t
   const mode_products& mp = products(cache.eigen_model(), mean, m);
 
   // The one read of the modes: u = P_m' t.
+  // Each sized on its own: a size that could not be had leaves the other as it was.
   if (u_.size() != m)
-  {
     u_.set_size(m);
+  if (Gb_.size() != m)
     Gb_.set_size(m);
-  }
   if (given_u)
   {
     if (given_u->size() != m)

@@ -36,14 +36,6 @@
 using allocation_failures::for_each_failing_allocation;
 using allocation_failures::outcome;
 
-// The array forms go through the counted operator new (the library's own do so too, but a sanitizer's
-// runtime replaces them with forms of its own that would bypass the counter).
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
-
 namespace
 {
 // A container whose size says it holds elements must have storage for them.
