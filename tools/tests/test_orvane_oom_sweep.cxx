@@ -19,6 +19,7 @@
 // runs every N. ORVANE_OOM_SWEEP_ONLY=N runs the one child that fails allocation N (to follow it in a
 // debugger).
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -82,18 +83,35 @@ struct run_outcome
   bool failed_allocation = false;
 };
 
-//: Runs orvane_main in the working directory (the set's) on threads threads, writing to out_dir/
-// (made empty first), its standard streams into files beside it. With fail_at > 0 the run is made
-// in a child process in which the fail_at-th allocation of the run fails; else in this process.
-run_outcome run_tool(const std::string& out_dir, unsigned threads, long fail_at)
+//: The file a child creates when the allocation it was made to fail did fail; also written when the
+// run ends by std::exit (the usage text and the help switch end so).
+std::string flag_file;
+void note_failed_allocation()
+{
+  if (orvane_alloc::nth_failed())
+  {
+    const int fd = ::open(flag_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0)
+      ::close(fd);
+  }
+}
+
+//: Runs orvane_main with the words args (after the program's name) in the working directory on
+// threads threads, writing to out_dir/ (made empty first), its standard streams into files beside
+// it. With fail_at > 0 the run is made in a child process in which the fail_at-th allocation of the
+// run fails; else in this process (it must then not end the process).
+run_outcome run_tool(const std::string& out_dir, unsigned threads, long fail_at,
+                     const std::vector<std::string>& args = {"-i", "set.tsf", "-d", "<out>/"})
 {
   std::filesystem::remove_all(out_dir);
   std::filesystem::create_directories(out_dir);
   const std::string out_path = out_dir + ".stdout";
   const std::string err_path = out_dir + ".stderr";
-  const std::string flag_path = out_dir + ".failed";
-  std::remove(flag_path.c_str());
-  const std::string prefix = out_dir + "/";
+  flag_file = out_dir + ".failed";
+  std::remove(flag_file.c_str());
+  std::vector<std::string> words = {"orvane"};
+  for (const std::string& a : args)
+    words.push_back(a == "<out>/" ? out_dir + "/" : a);
   const std::string thread_count = std::to_string(threads);
 
   std::cout.flush();
@@ -115,33 +133,26 @@ run_outcome run_tool(const std::string& out_dir, unsigned threads, long fail_at)
     ::close(fd_out);
     ::close(fd_err);
     ::setenv("ORVANE_THREADS", thread_count.c_str(), 1);
-    std::vector<std::string> words = {"orvane", "-i", "set.tsf", "-d", prefix};
     std::vector<char*> argv;
     for (std::string& w : words)
       argv.push_back(&w[0]);
     argv.push_back(nullptr);
     int argc = int(words.size());
-    char** args = argv.data();
+    char** argp = argv.data();
     if (fail_at > 0)
     {
+      std::atexit(note_failed_allocation);
       // A run that hangs ends by the alarm's signal.
       ::alarm(120);
       orvane_alloc::fail_nth(fail_at);
     }
-    status = orvane_main(argc, args);
-    const bool failed = orvane_alloc::nth_failed();
-    orvane_alloc::fail_nth(0);
+    status = orvane_main(argc, argp);
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
     if (fail_at > 0)
     {
-      if (failed)
-      {
-        const int fd = ::open(flag_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0)
-          ::close(fd);
-      }
+      note_failed_allocation();
       ::_exit(status & 0xff);
     }
     ::dup2(saved_out, 1);
@@ -159,7 +170,7 @@ run_outcome run_tool(const std::string& out_dir, unsigned threads, long fail_at)
       r.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
       r.status = -1000 - WTERMSIG(status);
-    r.failed_allocation = std::filesystem::exists(flag_path);
+    r.failed_allocation = std::filesystem::exists(flag_file);
   }
   r.out = read_file(out_path);
   r.err = read_file(err_path);
@@ -357,6 +368,43 @@ TEST_P(orvane_oom_sweep, one_allocation_that_fails_gives_status_one_and_only_fil
             << " with status 1, " << n_faults << " faults. First lines of the reports:\n";
   for (const auto& rep : reports)
     std::cout << "  " << rep.second << " x " << rep.first << "\n";
+}
+
+TEST(orvane_oom_sweep_usage, memory_that_runs_out_on_the_way_to_the_usage_text_gives_a_message_and_status_one)
+{
+  // An option missing: the usage text and the option list, status 255 (-1); the help switch: the
+  // option list, status 1. With each allocation on the way failing in turn: the same, or status 1
+  // and, last, one line that says what could not be done for lack of memory.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-i", "set.tsf"}, std::vector<std::string>{"-?"}})
+  {
+    const run_outcome normal = run_tool("usage", 1, 1L << 40, args);
+    ASSERT_FALSE(normal.failed_allocation);
+    ASSERT_NE(normal.err.find("Optional:"), std::string::npos) << normal.err;
+    long n = 1;
+    int n_reported = 0;
+    for (;; ++n)
+    {
+      SCOPED_TRACE(args[0] + ", allocation " + std::to_string(n));
+      const run_outcome r = run_tool("usage", 1, n, args);
+      if (!r.failed_allocation)
+        break;
+      const std::size_t last = r.err.rfind('\n', r.err.size() < 2 ? 0 : r.err.size() - 2);
+      const std::string last_line = r.err.substr(last == std::string::npos ? 0 : last + 1);
+      if (last_line.compare(0, 21, "Not enough memory to ") == 0)
+      {
+        EXPECT_EQ(r.status, 1) << r.err;
+        ++n_reported;
+      }
+      else
+      {
+        EXPECT_EQ(r.status, normal.status);
+        EXPECT_EQ(r.out, normal.out);
+        EXPECT_EQ(r.err, normal.err);
+      }
+      ASSERT_LT(n, 100000) << "the failure never stops happening";
+    }
+    EXPECT_GT(n_reported, 0) << "a run that reaches the usage allocates";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(threads_and_parts, orvane_oom_sweep,

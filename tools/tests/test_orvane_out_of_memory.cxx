@@ -110,3 +110,40 @@ TEST(orvane_out_of_memory, an_image_that_cannot_be_decoded_for_lack_of_memory_fa
   }
   std::filesystem::remove_all(set);
 }
+
+TEST(orvane_out_of_memory, a_model_that_cannot_have_its_memory_is_reported_and_ends_the_run_with_status_one)
+{
+  // Every allocation of 64 kB or more fails: the model's modes (4000 texture samples) cannot be read.
+  const std::string set = scratch_dir("oom_model_" + std::to_string(::getpid()));
+  orvane_example_set_options options;
+  options.dir = set;
+  options.n_examples = 4;
+  options.ni = 200;
+  options.nj = 150;
+  options.model.n_levels = 1;
+  options.model.n_pixels = 4000;
+  ASSERT_TRUE(orvane_write_example_set(options));
+  std::filesystem::create_directories(set + "/out");
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(set);
+  std::string words[] = {"orvane", "-i", "set.tsf", "-d", "out/"};
+  char* argv[] = {&words[0][0], &words[1][0], &words[2][0], &words[3][0], &words[4][0], nullptr};
+  int argc = 5;
+  char** args = argv;
+  int status = -1;
+  std::string out, err;
+  {
+    capture co(std::cout), ce(std::cerr);
+    orvane_alloc::fail_from(std::size_t(64) << 10);
+    status = orvane_main(argc, args);
+    orvane_alloc::fail_from(0);
+    out = co.text();
+    err = ce.text();
+  }
+  std::filesystem::current_path(home);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "Loading Appearance Model from models/face.qmd\n");
+  EXPECT_EQ(err, "Failed to read model from models/face.qmd : not enough memory\n");
+  EXPECT_TRUE(std::filesystem::is_empty(set + "/out"));
+  std::filesystem::remove_all(set);
+}
