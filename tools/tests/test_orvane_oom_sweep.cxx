@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -146,7 +147,15 @@ run_outcome run_tool(const std::string& out_dir, unsigned threads, long fail_at,
       ::alarm(120);
       orvane_alloc::fail_nth(fail_at);
     }
-    status = orvane_main(argc, argp);
+    try
+    {
+      status = orvane_main(argc, argp);
+    }
+    catch (...)
+    {
+      // As an exception that leaves main does (the test framework would catch it in the child).
+      std::terminate();
+    }
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
@@ -291,7 +300,7 @@ TEST_P(orvane_oom_sweep, one_allocation_that_fails_gives_status_one_and_only_fil
   // Sample i makes allocation 1 + i * step fail; this part takes every n_parts-th sample. A few past
   // the end of the run check that a failure that never comes changes nothing.
   std::map<std::string, int> reports;
-  int n_runs = 0, n_status_0 = 0, n_status_1 = 0, n_faults = 0;
+  int n_runs = 0, n_status_0 = 0, n_status_1 = 0, n_signals = 0, n_faults = 0;
   const auto started = std::chrono::steady_clock::now();
   const long only = env_number("ORVANE_OOM_SWEEP_ONLY", 0);
   for (long i = part; 1 + i * step <= total + 50; i += n_parts)
@@ -342,6 +351,7 @@ TEST_P(orvane_oom_sweep, one_allocation_that_fails_gives_status_one_and_only_fil
     else
     {
       ok = false;
+      n_signals += r.status <= -1000 ? 1 : 0;
       why << (r.status <= -1000 ? "ended by signal " + std::to_string(-1000 - r.status)
                                 : "status " + std::to_string(r.status));
     }
@@ -365,7 +375,8 @@ TEST_P(orvane_oom_sweep, one_allocation_that_fails_gives_status_one_and_only_fil
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << n_runs << " runs in " << seconds << " s: " << n_status_0 << " with status 0, " << n_status_1
-            << " with status 1, " << n_faults << " faults. First lines of the reports:\n";
+            << " with status 1, " << n_signals << " ended by a signal, " << n_faults
+            << " faults. First lines of the reports:\n";
   for (const auto& rep : reports)
     std::cout << "  " << rep.second << " x " << rep.first << "\n";
 }
