@@ -44,8 +44,9 @@ unsigned orvane_thread_count();
 // description is loaded; "Failed to read model from <path> : not enough memory" (std::cerr) while
 // the model is opened, read or checked; elsewhere "Not enough memory to <what>." (std::cerr), what
 // being "read the command line" (also while the help switch prints the option list), "register the
-// classes that model files name", "print the option list" (an option missing), "set up the
-// examples" or "fit the examples".
+// classes that model files name", "print the option list" (an option missing), "load the
+// training-set description" or "read the model" (making the empty objects they are read into),
+// "set up the examples" or "fit the examples".
 int orvane_main(int argc, char** argv);
 
 #endif // orvane_tool_h_
