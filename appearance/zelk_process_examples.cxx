@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <fstream>
@@ -358,27 +360,131 @@ bool params_finite(const zelk_app_model_instance& instance)
          all_finite(instance.params());
 }
 
-//: The work of the current example up to its parameters: the line "<points file> : <base name>"
-// on std::cout, the instance reset, the points and then the image taken, the instance fitted.
-// False, after "Unable to process example ..." on std::cerr, when the example cannot be fitted:
-// its points or image cannot be used, its fit throws a sampling exception, memory for it cannot
-// be had (its image is named), or its parameters are not all finite.
-bool fit_example(trov_marked_images& examples, trov_marked_images& marked_images, zelk_app_model_instance& instance,
-                 const model_shape& shape, std::string& base_name)
+//: The instance that fits the examples of one thread, bound to a level of the model. A fit that
+// ran out of memory may have left the instance part-way through a change: it is dropped, and made
+// again from the model for the next example.
+class example_fitter
 {
-  const std::string points_name = examples.points_file_name();
-  base_name = zelk_example_base_name(points_name);
-  std::cout << points_name << " : " << base_name << std::endl;
+ public:
+  explicit example_fitter(const zelk_app_model& level) : level_(level) {}
+  //: A copy of other's instance (none when other has none). Throws std::bad_alloc.
+  example_fitter(const example_fitter& other)
+    : level_(other.level_), instance_(other.instance_ ? new zelk_app_model_instance(*other.instance_) : nullptr)
+  {
+  }
+  example_fitter& operator=(const example_fitter&) = delete;
 
-  std::string why;
+  //: The instance, made when there is none. Throws std::bad_alloc when it cannot be made.
+  zelk_app_model_instance& instance()
+  {
+    if (!instance_)
+    {
+      std::unique_ptr<zelk_app_model_instance> fresh(new zelk_app_model_instance);
+      fresh->set_model(level_);
+      instance_ = std::move(fresh);
+    }
+    return *instance_;
+  }
+  //: Drops the instance.
+  void drop() { instance_.reset(); }
+
+ private:
+  const zelk_app_model& level_;
+  std::unique_ptr<zelk_app_model_instance> instance_;
+};
+
+//: What became of one example up to its parameters: its names, and why it was not fitted. All its
+// console text is written from it without taking memory.
+struct example_outcome
+{
+  int index = 0;              //!< its place in the set, from 0
+  bool points_named = false;  //!< points_name could be had
+  bool named = false;         //!< base_name could be had too
+  std::string points_name;
+  std::string base_name;
+  bool fitted = false;
+  //: Why it was not fitted: fixed_reason when set, else reason; when memory could not be had
+  // ("not enough memory"), the image is named after it when its name could be had.
+  const char* fixed_reason = nullptr;
+  std::string reason;
+  bool no_memory = false;
+  bool image_named = false;
+  std::string image_name;
+};
+
+//: Marks o as an example for which memory could not be had, naming its image if its name can be
+// had.
+void note_no_memory(example_outcome& o, const trov_marked_images& marked_images)
+{
+  o.fitted = false;
+  o.no_memory = true;
+  o.fixed_reason = "not enough memory";
   try
   {
+    o.image_name = marked_images.image_file_name();
+    o.image_named = true;
+  }
+  catch (const std::bad_alloc&)
+  {
+  }
+}
+
+//: The line "<points file> : <base name>" on std::cout, when the names could be had.
+void write_console_line(const example_outcome& o)
+{
+  if (o.named)
+    std::cout << o.points_name << " : " << o.base_name << std::endl;
+}
+
+//: "Unable to process example <points file> : <reason>" on std::cerr; an example whose name could
+// not be had is named by its number ("example number 3"), from 1.
+void write_report(const example_outcome& o)
+{
+  std::cerr << "Unable to process example ";
+  if (o.points_named)
+    std::cerr << o.points_name;
+  else
+    std::cerr << "number " << o.index + 1;
+  std::cerr << " : " << (o.fixed_reason ? o.fixed_reason : o.reason.c_str());
+  if (o.no_memory && o.image_named)
+    std::cerr << " for the example with image " << o.image_name;
+  std::cerr << std::endl;
+}
+
+//: The work of the current example up to its parameters: its names, the instance reset, the points
+// and then the image taken, the instance fitted; o says what became of it. With print_line the
+// line "<points file> : <base name>" is written as soon as the names are had (on one thread; a
+// worker leaves it to the thread that writes its results). The example is not fitted when its
+// points or image cannot be used, its fit throws a sampling exception, memory for any of this
+// (its names too) cannot be had, or its parameters are not all finite.
+void fit_example(trov_marked_images& examples, trov_marked_images& marked_images, example_fitter& fitter,
+                 const model_shape& shape, example_outcome& o, bool print_line)
+{
+  o.index = marked_images.index();
+  try
+  {
+    o.points_name = examples.points_file_name();
+    o.points_named = true;
+    o.base_name = zelk_example_base_name(o.points_name);
+    o.named = true;
+  }
+  catch (const std::bad_alloc&)
+  {
+    note_no_memory(o, marked_images);
+    return;
+  }
+  if (print_line)
+    write_console_line(o);
+
+  try
+  {
+    zelk_app_model_instance& instance = fitter.instance();
     instance.reset();
     const trov_points& points = marked_images.points();
     const fenk_image_2d_of<vxl_byte>& image = marked_images.image();
 
-    why = zelk_unusable_example(points, image, shape.n_points, shape.n_planes);
-    if (why.empty())
+    o.reason = zelk_unusable_example(points, image, shape.n_points, shape.n_planes);
+    if (o.reason.empty())
     {
       try
       {
@@ -386,53 +492,90 @@ bool fit_example(trov_marked_images& examples, trov_marked_images& marked_images
       }
       catch (const trov_exception& e)
       {
-        why = e.what();
+        o.reason = e.what();
       }
     }
-    if (why.empty() && !params_finite(instance))
-      why = "its fitted parameters are not all finite";
+    if (o.reason.empty() && !params_finite(instance))
+      o.fixed_reason = "its fitted parameters are not all finite";
+    o.fitted = o.reason.empty() && !o.fixed_reason;
   }
   catch (const std::bad_alloc&)
   {
     // An image too large to decode, or a fit that cannot have its memory: this example only.
-    why = "not enough memory for the example with image " + marked_images.image_file_name();
+    fitter.drop();
+    note_no_memory(o, marked_images);
   }
-  if (!why.empty())
-  {
-    std::cerr << "Unable to process example " << points_name << " : " << why << std::endl;
-    return false;
-  }
-  return true;
+}
+
+//: The suffixes of the three parameter files of an example.
+const char* const output_suffixes[3] = {".b_shape", ".b_tex", ".b_app"};
+
+//: Removes the regular file prefix + base_name + suffix, if there is one (a link, a directory or a
+// device is left alone). The name is put together without taking memory; one longer than a path
+// can be names no file.
+void remove_output(const std::string& prefix, const std::string& base_name, const char* suffix)
+{
+  char path[PATH_MAX];
+  const std::size_t n_suffix = std::strlen(suffix);
+  if (prefix.size() + base_name.size() + n_suffix >= sizeof path)
+    return;
+  char* end = std::copy(prefix.begin(), prefix.end(), path);
+  end = std::copy(base_name.begin(), base_name.end(), end);
+  end = std::copy(suffix, suffix + n_suffix, end);
+  *end = '\0';
+  struct stat st;
+  if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode))
+    ::unlink(path);
 }
 
 //: Writes the shape, texture and appearance parameters of an example to prefix + base_name +
-// ".b_shape", ".b_tex" and ".b_app"; false when a file could not be written (each reported).
+// ".b_shape", ".b_tex" and ".b_app". Each file that cannot be written (memory for its name or its
+// text cannot be had either) is reported ("Failed to save to <path>") and removed; when any is,
+// the others written here are removed too, so that the example has none of its files. False then.
 bool save_example(const std::string& prefix, const std::string& base_name, const vnl_vector<double>& b_shape,
                   const vnl_vector<double>& b_tex, const vnl_vector<double>& b_app)
 {
-  const std::pair<const char*, const vnl_vector<double>*> outputs[] = {
-      {".b_shape", &b_shape}, {".b_tex", &b_tex}, {".b_app", &b_app}};
-  bool saved = true;
-  for (const auto& out : outputs)
+  const vnl_vector<double>* const values[3] = {&b_shape, &b_tex, &b_app};
+  bool saved[3] = {false, false, false};
+  bool all_saved = true;
+  for (int i = 0; i < 3; ++i)
   {
-    const std::string path = prefix + base_name + out.first;
-    if (!save_vector(path, *out.second))
+    try
     {
-      std::cerr << "Failed to save to " << path << std::endl;
-      saved = false;
+      saved[i] = save_vector(prefix + base_name + output_suffixes[i], *values[i]);
+    }
+    catch (const std::bad_alloc&)
+    {
+      // No memory for the file's name: as for a file that cannot be written, the file of an
+      // earlier run under it is not left to pass for this example's.
+      remove_output(prefix, base_name, output_suffixes[i]);
+    }
+    if (!saved[i])
+    {
+      std::cerr << "Failed to save to " << prefix << base_name << output_suffixes[i] << std::endl;
+      all_saved = false;
     }
   }
-  return saved;
+  if (!all_saved)
+    for (int i = 0; i < 3; ++i)
+      if (saved[i])
+        remove_output(prefix, base_name, output_suffixes[i]);
+  return all_saved;
 }
 
 //: Fits and saves the current example on the calling thread; false when it failed.
-bool process_example(trov_marked_images& examples, trov_marked_images& marked_images,
-                     zelk_app_model_instance& instance, const model_shape& shape, const std::string& prefix)
+bool process_example(trov_marked_images& examples, trov_marked_images& marked_images, example_fitter& fitter,
+                     const model_shape& shape, const std::string& prefix)
 {
-  std::string base_name;
-  if (!fit_example(examples, marked_images, instance, shape, base_name))
+  example_outcome o;
+  fit_example(examples, marked_images, fitter, shape, o, true);
+  if (!o.fitted)
+  {
+    write_report(o);
     return false;
-  return save_example(prefix, base_name, instance.shape_instance().params(), instance.texture_instance().params(),
+  }
+  const zelk_app_model_instance& instance = fitter.instance();
+  return save_example(prefix, o.base_name, instance.shape_instance().params(), instance.texture_instance().params(),
                       instance.params());
 }
 
@@ -445,8 +588,7 @@ struct worker_result
 {
   bool done = false;
   ozb_console_text text;
-  bool fitted = false;
-  std::string base_name;
+  example_outcome outcome;
   vnl_vector<double> b_shape, b_tex, b_app;
   std::exception_ptr error;
 };
@@ -485,13 +627,19 @@ std::thread start_thread(std::function<void()> body) { return std::thread(std::m
 
 zelk_thread_starter thread_starter = start_thread;
 
-//: Fits examples 1 to n-1 on n_threads workers, each with copies of the iterators and of
-// instance, and writes the console text and the files of each in the order of the examples, as
-// the loop on one thread would. False when the iterators cannot be walked by several threads, or
-// no worker thread could be started (nothing done then). n_failed counts the examples that failed.
+//: Fits examples 1 to n-1 on n_threads workers, each with copies of the iterators and of fitter,
+// and writes the console text and the files of each in the order of the examples, as the loop on
+// one thread would. False when the iterators cannot be walked by several threads, or no worker
+// thread could be started, or memory for what the threads share cannot be had (nothing done
+// then). n_failed counts the examples that failed.
+//
+// Nothing a worker does may leave its thread by an exception (that would end the process): the
+// work of each example is done under a handler that keeps any exception in the example's result,
+// which the calling thread raises in the order of the examples; handing a result over moves it
+// and takes no memory.
 bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marked_images,
-                         const zelk_app_model_instance& instance, const model_shape& shape,
-                         const std::string& prefix, unsigned n_threads, int& n_failed)
+                         const example_fitter& fitter, const model_shape& shape, const std::string& prefix,
+                         unsigned n_threads, int& n_failed)
 {
   const int n = marked_images.size();
   const bool same_iterator = &examples == &marked_images;
@@ -499,12 +647,12 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
   {
     std::unique_ptr<trov_marked_images> marked_images;
     std::unique_ptr<trov_marked_images> examples;
-    zelk_app_model_instance instance;
+    example_fitter fitter;
   };
-  //: A worker with copies of the iterators and of instance, or null when the iterators cannot be
+  //: A worker with copies of the iterators and of fitter, or null when the iterators cannot be
   // walked by several threads.
   auto new_worker = [&]() -> std::unique_ptr<worker> {
-    std::unique_ptr<worker> wk(new worker{worker_copy(marked_images), nullptr, instance});
+    std::unique_ptr<worker> wk(new worker{worker_copy(marked_images), nullptr, fitter});
     if (!wk->marked_images)
       return nullptr;
     if (!same_iterator)
@@ -521,33 +669,38 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
       std::cerr << "WARNING: only " << started << " of " << n_threads << " threads could be started (" << why
                 << "); fitting on " << started << (started == 1 ? " thread." : " threads.") << std::endl;
   };
-  // The first worker is made before anything starts; the others as their threads start.
+
+  // Example k is fitted only once example k - window has been written, and its result is kept in
+  // slot k % window until it is written.
+  const int window = look_ahead_per_thread * static_cast<int>(n_threads);
+  // What the threads share is made before anything starts; the first worker too, the others as
+  // their threads start. Memory refused for any of it leaves the work to this thread.
   std::vector<std::unique_ptr<worker>> workers;
+  std::vector<worker_result> results;
+  std::vector<std::thread> threads;
+  std::unique_ptr<ozb_console_capture> console;
   try
   {
     workers.reserve(n_threads);
     workers.push_back(new_worker());
+    if (!workers.back())
+      return false;
+    results.resize(static_cast<std::size_t>(window));
+    threads.reserve(n_threads);
+    console.reset(new ozb_console_capture);
   }
   catch (const std::bad_alloc& e)
   {
     refused(0, e.what());
     return false;
   }
-  if (!workers.back())
-    return false;
 
-  // Example k is fitted only once example k - window has been written, and its result is kept in
-  // slot k % window until it is written.
-  const int window = look_ahead_per_thread * static_cast<int>(n_threads);
-  std::vector<worker_result> results(static_cast<std::size_t>(window));
   std::mutex result_mutex;
   std::condition_variable result_ready;
   std::condition_variable room;
   int written = 1; // examples written (guarded by result_mutex)
   std::atomic<int> next(1);
   bool stop = false; // guarded by result_mutex
-
-  ozb_console_capture console;
 
   auto work = [&](worker& wk) {
     for (int k = next++; k < n; k = next++)
@@ -565,21 +718,19 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
         {
           wk.marked_images->set_index(k);
           trov_marked_images& names = same_iterator ? *wk.marked_images : *wk.examples;
-          r.fitted = fit_example(names, *wk.marked_images, wk.instance, shape, r.base_name);
-          if (r.fitted)
+          fit_example(names, *wk.marked_images, wk.fitter, shape, r.outcome, false);
+          if (r.outcome.fitted)
           {
             try
             {
-              r.b_shape = wk.instance.shape_instance().params();
-              r.b_tex = wk.instance.texture_instance().params();
-              r.b_app = wk.instance.params();
+              const zelk_app_model_instance& instance = wk.fitter.instance();
+              r.b_shape = instance.shape_instance().params();
+              r.b_tex = instance.texture_instance().params();
+              r.b_app = instance.params();
             }
             catch (const std::bad_alloc&)
             {
-              r.fitted = false;
-              std::cerr << "Unable to process example " << names.points_file_name()
-                        << " : not enough memory for the example with image " << wk.marked_images->image_file_name()
-                        << std::endl;
+              note_no_memory(r.outcome, *wk.marked_images);
             }
           }
         }
@@ -616,8 +767,6 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
         t.join();
     }
   };
-  std::vector<std::thread> threads;
-  threads.reserve(n_threads);
   joiner join_all{threads, result_mutex, stop, room};
   for (unsigned t = 0; t < n_threads; ++t)
   {
@@ -652,10 +801,28 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
       r = std::move(slot);
       slot.done = false;
     }
-    console.write(r.text);
+    write_console_line(r.outcome);
+    console->write(r.text);
     if (r.error)
-      std::rethrow_exception(r.error);
-    if (!r.fitted || !save_example(prefix, r.base_name, r.b_shape, r.b_tex, r.b_app))
+    {
+      try
+      {
+        std::rethrow_exception(r.error);
+      }
+      catch (const std::bad_alloc&)
+      {
+        // From an iterator that could not move to the example: this example only.
+        r.outcome.fitted = false;
+        r.outcome.no_memory = true;
+        r.outcome.fixed_reason = "not enough memory";
+      }
+    }
+    if (!r.outcome.fitted)
+    {
+      write_report(r.outcome);
+      ++n_failed;
+    }
+    else if (!save_example(prefix, r.outcome.base_name, r.b_shape, r.b_tex, r.b_app))
       ++n_failed;
     {
       std::lock_guard<std::mutex> lock(result_mutex);
@@ -675,27 +842,36 @@ int process_examples(trov_marked_images& examples, trov_marked_images& marked_im
   const int n = marked_images.size();
   if (n <= 0)
     return 0;
-  std::string model_problem;
-  if (!zelk_model_can_fit(model, model_problem))
+  std::unique_ptr<example_fitter> fitter;
+  model_shape shape{0, 0};
+  try
   {
-    std::cerr << "process_examples: " << model_problem << "; no example is processed.\n";
+    std::string model_problem;
+    if (!zelk_model_can_fit(model, model_problem))
+    {
+      std::cerr << "process_examples: " << model_problem << "; no example is processed.\n";
+      return n;
+    }
+    fitter.reset(new example_fitter(model.level(model.min_level())));
+    zelk_app_model_instance& instance = fitter->instance();
+    shape = model_shape{instance.model().shapeModel().n_points(),
+                        instance.texture_instance().sampler().n_default_planes()};
+  }
+  catch (const std::bad_alloc&)
+  {
+    std::cerr << "process_examples: not enough memory; no example is processed.\n";
     return n;
   }
-
-  zelk_app_model_instance instance;
-  instance.set_model(model.level(model.min_level()));
-  const model_shape shape{instance.model().shapeModel().n_points(),
-                          instance.texture_instance().sampler().n_default_planes()};
 
   // The first example on the calling thread: its files are checked, its missing-file policy
   // applied, and what the instance keeps of the model is made, before any worker starts; the
   // workers' instances are copies of this one.
   int n_failed = 0;
   marked_images.reset();
-  if (!process_example(examples, marked_images, instance, shape, prefix))
+  if (!process_example(examples, marked_images, *fitter, shape, prefix))
     ++n_failed;
   if (n > 1 && n_threads > 1 &&
-      process_in_parallel(examples, marked_images, instance, shape, prefix,
+      process_in_parallel(examples, marked_images, *fitter, shape, prefix,
                           std::min(n_threads, static_cast<unsigned>(n - 1)), n_failed))
   {
     while (marked_images.next())
@@ -704,7 +880,7 @@ int process_examples(trov_marked_images& examples, trov_marked_images& marked_im
     return n_failed;
   }
   while (marked_images.next())
-    if (!process_example(examples, marked_images, instance, shape, prefix))
+    if (!process_example(examples, marked_images, *fitter, shape, prefix))
       ++n_failed;
   return n_failed;
 }

@@ -72,17 +72,25 @@ void zelk_set_thread_starter(zelk_thread_starter starter);
 // next (the tool passes the same iterator for both). For each example, from the first on: the
 // line "<points file> : <base name>" on std::cout; the instance is reset; the points and then the
 // image are taken; the instance is fitted (zelk_app_model_instance::fit); the three vectors are
-// saved, and each file that cannot be written prints "Failed to save to <path>" on std::cerr.
+// saved (save_vector), and each file that cannot be written (memory for its name or its text
+// cannot be had either) prints "Failed to save to <path>" on std::cerr; when any cannot, the
+// others this example wrote are removed again, so that the example is left with none of its three
+// files (a file under one of its names from an earlier run is gone too: replaced, then removed).
 //
 // The loop goes past an example it cannot process and counts it: one without points, with
 // another number of points than the model's shapes, with an empty image (it could not be loaded)
 // or an image of another number of planes than the model samples, one whose fit throws a sampling
-// exception, one for which memory cannot be had (std::bad_alloc while its points or image are
-// read or it is fitted: "not enough memory for the example with image <image file>"), or one whose
-// fitted parameters are not all finite (these print "Unable to process example <points file> :
-// <reason>" on std::cerr and write no files), and one whose files could not all be written. A training set
-// without examples processes nothing; a model that zelk_model_can_fit refuses processes none of
-// them ("process_examples: <reason>; no example is processed." on std::cerr).
+// exception, one for which memory cannot be had (std::bad_alloc anywhere in its work: its names,
+// its points and image, its fit, the copy of its parameters: "not enough memory for the example
+// with image <image file>", or "not enough memory" alone when even the image's name cannot be
+// had), or one whose fitted parameters are not all finite (these print "Unable to process example
+// <points file> : <reason>" on std::cerr and write no files; an example whose points-file name
+// cannot be had is named "number <k>", k counted from 1, and has no console line), and one whose
+// files could not all be written. After a fit that ran out of memory the instance is made again
+// from the model for the next example. A training set without examples processes nothing; a model
+// that zelk_model_can_fit refuses processes none of them ("process_examples: <reason>; no example
+// is processed." on std::cerr), nor does a run that cannot have the memory to check the model or
+// make the instance ("process_examples: not enough memory; no example is processed.").
 //
 // With n_threads above 1 the examples after the first are fitted by that many worker threads, each
 // with its own instance (a copy of the one that fitted the first example) and its own copies of the
@@ -91,8 +99,10 @@ void zelk_set_thread_starter(zelk_thread_starter starter);
 // writes to std::cout and std::cerr is held until the examples before it are written, and a
 // worker fits at most a few examples (4 per thread) ahead of the one being written, so that what
 // is held does not grow with the number of examples. Threads the system refuses to start
-// (zelk_set_thread_starter) leave the work to those that started, or to the calling thread when
-// none did, after one line "WARNING: ..." on std::cerr. The
+// (zelk_set_thread_starter), or the memory of their copies, leave the work to those that started,
+// or to the calling thread when none did, after one line "WARNING: ..." on std::cerr; so does
+// memory refused for what the threads share (the slots of their results, the holding of their
+// console text), before any starts. The
 // iterators must then clone themselves (trov_marked_images::clone) and reach example k with
 // set_index(k); examples that is not marked_images is cloned but not moved, as the loop on one
 // thread does not move it. A trov_sm_data_wrapper whose missing-file policy waits for a missing
@@ -100,7 +110,8 @@ void zelk_set_thread_starter(zelk_thread_starter starter);
 // the missing-file policy that stops the run) leaves process_examples after the console text and
 // files of the examples before it, as on one thread.
 //
-// Returns the number of examples that could not be processed (0 when all succeeded).
+// Returns the number of examples that could not be processed (0 when all succeeded). Memory that
+// runs out never leaves process_examples by std::bad_alloc, on any thread.
 int process_examples(trov_marked_images& examples, trov_marked_images& marked_images,
                      const zelk_mr_app_model& model, const std::string& prefix, unsigned n_threads = 1);
 

@@ -37,6 +37,16 @@ unsigned orvane_thread_count();
 // <path> : <reason>." (such as numbers that are not finite); both give 1 before any example is
 // processed. SIGXFSZ is ignored, so that a file size limit makes a parameter file's write fail
 // and the example be reported, instead of ending the process.
+//
+// Memory that runs out never leaves orvane_main by std::bad_alloc. In the work of an example it
+// fails that example only (process_examples). Before the first example it ends the run with
+// status 1 after a message: "Unable to load <name>.tsf : not enough memory" (std::cout) while the
+// description is loaded; "Failed to read model from <path> : not enough memory" (std::cerr) while
+// the model is opened, read or checked; elsewhere "Not enough memory to <what>." (std::cerr), what
+// being "read the command line" (also while the help switch prints the option list), "register the
+// classes that model files name", "print the option list" (an option missing), "load the
+// training-set description" or "read the model" (making the empty objects they are read into),
+// "set up the examples" or "fit the examples".
 int orvane_main(int argc, char** argv);
 
 #endif // orvane_tool_h_

@@ -498,8 +498,9 @@ TEST(orvane_command_line, any_number_of_threads_writes_what_one_thread_writes)
         {
           const std::string name = example_name(k, suffix);
           const bool fails = spoilt && (k == 1 || k == 4);
-          const bool unwritable = spoilt && k == 3 && std::string(suffix) == ".b_shape";
-          if (fails)
+          // face_003's .b_shape cannot be written: its other two files are removed again.
+          const bool unwritable = spoilt && k == 3;
+          if (fails || (unwritable && std::string(suffix) != ".b_shape"))
           {
             EXPECT_FALSE(std::filesystem::exists(sets[r] + "/out/" + name)) << name;
           }
@@ -839,20 +840,23 @@ run_result run_with_file_size_limit(const std::string& dir, const std::vector<st
 
 TEST(orvane_command_line, a_file_size_limit_fails_the_files_it_stops_and_the_run_goes_on)
 {
-  // A limit of 45 bytes: the smaller parameter files fit, the larger are cut short. The limit's
-  // signal does not end the program: each file it stops is reported and absent, the others are
-  // complete, and nothing else is left in the output directory.
+  // A limit of 47 bytes: the smaller parameter files fit, the larger are cut short (all three files
+  // of face_005 fit; face_001 and face_004 have files on both sides of the limit). The limit's
+  // signal does not end the program: each file it stops is reported, and an example with such a
+  // file has none of its three files (those that fitted are removed again); the examples whose
+  // files all fit are complete, and nothing else is left in the output directory.
   const std::string set = fresh_set("file_size_limit");
-  const std::size_t limit = 45;
+  const std::size_t limit = 47;
   const run_result r = run_with_file_size_limit(set, {"-i", "set.tsf", "-d", "out/"}, limit);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, listing());
   int n_failed_files = 0;
   std::string expected_err;
   int n_failed_examples = 0;
+  int n_partly_written = 0; // examples with a file that fitted and one that did not
   for (int k = 0; k < n_examples; ++k)
   {
-    bool failed = false;
+    int n_too_long = 0;
     for (const char* suffix : suffixes)
     {
       const std::string name = example_name(k, suffix);
@@ -861,21 +865,28 @@ TEST(orvane_command_line, a_file_size_limit_fails_the_files_it_stops_and_the_run
       if (reference.size() > limit)
       {
         expected_err += "Failed to save to out/" + name + "\n";
-        EXPECT_FALSE(std::filesystem::exists(set + "/out/" + name)) << name;
         ++n_failed_files;
-        failed = true;
+        ++n_too_long;
       }
-      else
-        EXPECT_EQ(read_file(set + "/out/" + name), reference) << name;
     }
-    n_failed_examples += failed ? 1 : 0;
+    for (const char* suffix : suffixes)
+    {
+      const std::string name = example_name(k, suffix);
+      if (n_too_long > 0)
+        EXPECT_FALSE(std::filesystem::exists(set + "/out/" + name)) << name;
+      else
+        EXPECT_EQ(read_file(set + "/out/" + name), reference_file(name)) << name;
+    }
+    n_failed_examples += n_too_long > 0 ? 1 : 0;
+    n_partly_written += n_too_long > 0 && n_too_long < 3 ? 1 : 0;
   }
   ASSERT_GT(n_failed_files, 0);
-  ASSERT_LT(n_failed_files, 3 * n_examples);
+  ASSERT_GT(n_partly_written, 0) << "the limit must let some file of a failing example be written";
+  ASSERT_LT(n_failed_examples, n_examples);
   expected_err += std::to_string(n_failed_examples) + " of 6 examples could not be processed.\n";
   EXPECT_EQ(r.err, expected_err);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(set + "/out"), std::filesystem::directory_iterator()),
-            3 * n_examples - n_failed_files);
+            3 * (n_examples - n_failed_examples));
 }
 
 TEST(orvane_command_line, a_model_with_a_number_that_is_not_finite_is_refused)

@@ -276,6 +276,116 @@ TEST_F(process_examples_test, files_that_cannot_be_written_are_reported_and_the_
   EXPECT_EQ(err, expected);
 }
 
+TEST_F(process_examples_test, a_file_that_cannot_be_written_leaves_its_example_without_any_of_its_files)
+{
+  // A directory in the way of one of the three files of e2, whose files from an earlier run are all
+  // there: that file is reported, and e2 is left with none of its files (those written again are
+  // removed again); the other examples are written as ever, and nothing else is left.
+  for (const char* in_the_way : {".b_shape", ".b_tex", ".b_app"})
+    for (unsigned threads : {1u, 3u})
+    {
+      SCOPED_TRACE(std::string(in_the_way) + ", threads " + std::to_string(threads));
+      orvane_fake_examples ex;
+      for (unsigned k = 0; k < 5; ++k)
+        add(ex, k, "e" + std::to_string(k) + ".pts");
+      const std::string dir = scratch_dir("loop_in_the_way");
+      std::string out, err;
+      ASSERT_EQ(run(ex, ex, *model, dir + "/", out, err), 0);
+      std::map<std::string, std::string> expected = files_in(dir);
+      ASSERT_EQ(expected.size(), 15u);
+      const std::string blocked = dir + "/e2" + in_the_way;
+      std::filesystem::remove(blocked);
+      std::filesystem::create_directories(blocked + "/x");
+      for (const char* suffix : {".b_shape", ".b_tex", ".b_app"})
+        expected.erase(std::string("e2") + suffix);
+
+      EXPECT_EQ(run(ex, ex, *model, dir + "/", out, err, threads), 1);
+      EXPECT_EQ(out, "e0.pts : e0\ne1.pts : e1\ne2.pts : e2\ne3.pts : e3\ne4.pts : e4\n");
+      EXPECT_EQ(err, "Failed to save to " + blocked + "\n");
+      EXPECT_EQ(files_in(dir), expected);
+      EXPECT_TRUE(std::filesystem::is_directory(blocked + "/x"));
+    }
+}
+
+namespace
+{
+//: Examples for which memory cannot be had at index bad: for its points-file name, its image or its
+//  image's name, as chosen.
+class memoryless_examples : public orvane_fake_examples
+{
+ public:
+  int bad = -1;
+  bool no_name = false, no_image = false, no_image_name = false;
+  std::string points_file_name() const override
+  {
+    if (no_name && index() == bad)
+      throw std::bad_alloc();
+    return orvane_fake_examples::points_file_name();
+  }
+  const fenk_image_2d_of<vxl_byte>& image() override
+  {
+    if (no_image && index() == bad)
+      throw std::bad_alloc();
+    return orvane_fake_examples::image();
+  }
+  std::string image_file_name() const override
+  {
+    if (no_image_name && index() == bad)
+      throw std::bad_alloc();
+    return orvane_fake_examples::image_file_name();
+  }
+  trov_marked_images* clone() const override { return new memoryless_examples(*this); }
+};
+} // namespace
+
+TEST_F(process_examples_test, memory_refused_for_an_example_fails_that_example_only)
+{
+  // The example is reported (by its number when even its name cannot be had), has no files and no
+  // console line when it has no name; the run goes on, on one thread as on several.
+  const struct
+  {
+    bool no_name, no_image, no_image_name;
+    const char* report;
+  } cases[] = {
+      {false, true, false, "Unable to process example e2.pts : not enough memory for the example with image image\n"},
+      {false, true, true, "Unable to process example e2.pts : not enough memory\n"},
+      {true, false, false, "Unable to process example number 3 : not enough memory for the example with image image\n"},
+      {true, false, true, "Unable to process example number 3 : not enough memory\n"},
+  };
+  std::map<std::string, std::string> all_files;
+  {
+    orvane_fake_examples ex;
+    for (unsigned k = 0; k < 5; ++k)
+      add(ex, k, "e" + std::to_string(k) + ".pts");
+    const std::string dir = scratch_dir("loop_memory_all");
+    std::string out, err;
+    ASSERT_EQ(run(ex, ex, *model, dir + "/", out, err), 0);
+    all_files = files_in(dir);
+  }
+  for (const auto& c : cases)
+    for (unsigned threads : {1u, 3u})
+    {
+      SCOPED_TRACE(std::string(c.report) + "threads " + std::to_string(threads));
+      memoryless_examples ex;
+      for (unsigned k = 0; k < 5; ++k)
+        add(ex, k, "e" + std::to_string(k) + ".pts");
+      ex.bad = 2;
+      ex.no_name = c.no_name;
+      ex.no_image = c.no_image;
+      ex.no_image_name = c.no_image_name;
+      const std::string dir = scratch_dir("loop_memory");
+      std::string out, err;
+      EXPECT_EQ(run(ex, ex, *model, dir + "/", out, err, threads), 1);
+      EXPECT_EQ(out, std::string("e0.pts : e0\ne1.pts : e1\n") + (c.no_name ? "" : "e2.pts : e2\n") +
+                         "e3.pts : e3\ne4.pts : e4\n");
+      EXPECT_EQ(err, c.report);
+      std::map<std::string, std::string> expected = all_files;
+      for (const char* suffix : {".b_shape", ".b_tex", ".b_app"})
+        expected.erase(std::string("e2") + suffix);
+      EXPECT_EQ(files_in(dir), expected);
+    }
+}
+
 TEST_F(process_examples_test, several_threads_write_what_one_thread_writes)
 {
   const struct
