@@ -844,6 +844,7 @@ int process_examples(trov_marked_images& examples, trov_marked_images& marked_im
     return 0;
   std::unique_ptr<example_fitter> fitter;
   model_shape shape{0, 0};
+  bool in_order = false;
   try
   {
     std::string model_problem;
@@ -856,6 +857,9 @@ int process_examples(trov_marked_images& examples, trov_marked_images& marked_im
     zelk_app_model_instance& instance = fitter->instance();
     shape = model_shape{instance.model().shapeModel().n_points(),
                         instance.texture_instance().sampler().n_default_planes()};
+    // A sampler whose samples continue from its earlier ones (a random sampler) gives the fits of
+    // one instance walking the examples in their order only: they are fitted on this thread.
+    in_order = instance.texture_instance().sampler().depends_on_earlier_samples();
   }
   catch (const std::bad_alloc&)
   {
@@ -870,7 +874,7 @@ int process_examples(trov_marked_images& examples, trov_marked_images& marked_im
   marked_images.reset();
   if (!process_example(examples, marked_images, *fitter, shape, prefix))
     ++n_failed;
-  if (n > 1 && n_threads > 1 &&
+  if (n > 1 && n_threads > 1 && !in_order &&
       process_in_parallel(examples, marked_images, *fitter, shape, prefix,
                           std::min(n_threads, static_cast<unsigned>(n - 1)), n_failed))
   {

@@ -106,7 +106,9 @@ void zelk_set_thread_starter(zelk_thread_starter starter);
 // iterators must then clone themselves (trov_marked_images::clone) and reach example k with
 // set_index(k); examples that is not marked_images is cloned but not moved, as the loop on one
 // thread does not move it. A trov_sm_data_wrapper whose missing-file policy waits for a missing
-// file is walked on one thread whatever n_threads says. An exception an example raises (such as
+// file, and a model whose sampler's samples continue from its earlier ones (a random sampler,
+// zelk_region_sampler::depends_on_earlier_samples), are walked on one thread whatever n_threads
+// says. An exception an example raises (such as
 // the missing-file policy that stops the run) leaves process_examples after the console text and
 // files of the examples before it, as on one thread.
 //

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <sstream>
@@ -21,8 +22,13 @@
 #include <kesp_vector_model.h>
 #include <trov_shape_model.h>
 #include <zelk_app_model.h>
+#include <zelk_merged_sampler.h>
 #include <zelk_mr_app_model.h>
 #include <zelk_process_examples.h>
+#include <zelk_random_sampler.h>
+#include <zelk_region_to_sample.h>
+#include <zelk_texture_model.h>
+#include <zelk_triangle_sampler.h>
 
 #include <orvane_example_set.h>
 #include <orvane_tool.h>
@@ -441,6 +447,56 @@ TEST_F(process_examples_test, several_threads_write_what_one_thread_writes)
   std::string out, err;
   EXPECT_EQ(run(names, data, *model, scratch_dir("loop_threads_names") + "/", out, err, 3), 0);
   EXPECT_EQ(out, "n0.pts : n0\nn0.pts : n0\nn0.pts : n0\nn0.pts : n0\n");
+}
+
+TEST_F(process_examples_test, a_model_whose_samples_continue_from_the_earlier_ones_is_fitted_as_on_one_thread)
+{
+  // A random sampler's draws continue from one sample to the next: the fits of the examples are the
+  // ones a walk over them in their order gives, on any number of threads.
+  zelk_random_sampler random;
+  random.set_n_samples(6);
+  zelk_merged_sampler merged;
+  merged.add_sampler(random);
+  merged.add_sampler(zelk_triangle_sampler<vxl_byte>());
+  const std::unique_ptr<zelk_region_to_sample> region(model->level(0).texture_model().region().clone());
+  region->set_sampler(merged);
+  const std::string dir = scratch_dir("random_set_" + std::to_string(::getpid()));
+  orvane_example_set_options options;
+  options.dir = dir;
+  options.n_examples = 6;
+  options.ni = 200;
+  options.nj = 150;
+  options.seed = 3;
+  options.model.n_levels = 1;
+  options.model.n_pixels = 400;
+  options.model.region = region.get();
+  ASSERT_TRUE(orvane_write_example_set(options));
+  zelk_mr_app_model random_model;
+  ASSERT_TRUE(random_model.read_from_file(dir + "/models/face.qmd"));
+
+  std::string out_one, err_one;
+  std::map<std::string, std::string> files_one;
+  for (unsigned threads : {1u, 3u, 8u, 2u})
+  {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    orvane_fake_examples ex;
+    for (unsigned k = 0; k < 6; ++k)
+      add(ex, k, "e" + std::to_string(k) + ".pts");
+    const std::string out_dir = scratch_dir("random_out");
+    std::string out, err;
+    EXPECT_EQ(run(ex, ex, random_model, out_dir + "/", out, err, threads), 0) << err;
+    if (threads == 1)
+    {
+      out_one = out;
+      err_one = err;
+      files_one = files_in(out_dir);
+      EXPECT_EQ(files_one.size(), 18u);
+      continue;
+    }
+    EXPECT_EQ(out, out_one);
+    EXPECT_EQ(err, err_one);
+    EXPECT_EQ(files_in(out_dir), files_one);
+  }
 }
 
 TEST_F(process_examples_test, an_error_on_a_worker_thread_is_raised_after_the_examples_before_it_are_written)
