@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include <vnl/io/vnl_io_vector.h>
 #include <vsl/vsl_binary_io.h>
@@ -34,15 +35,17 @@ zelk_app_model_instance& zelk_app_model_instance::operator=(const zelk_app_model
 {
   if (this == &other)
     return *this;
-  release();
-  model_ = other.model_;
+  // The owned parts are cloned first and held until they are taken: a clone that cannot have its
+  // memory leaks nothing (in the copy constructor no destructor would release them).
+  std::unique_ptr<kesp_vector_model_cache> cache(other.cache_ ? other.cache_->clone() : nullptr);
+  std::unique_ptr<kesp_params_limiter> limiter(other.limiter_ ? other.limiter_->clone() : nullptr);
   texture_inst_ = other.texture_inst_;
   shape_inst_ = other.shape_inst_;
   c_ = other.c_;
-  if (other.cache_)
-    cache_ = other.cache_->clone();
-  if (other.limiter_)
-    limiter_ = other.limiter_->clone();
+  release();
+  model_ = other.model_;
+  cache_ = cache.release();
+  limiter_ = limiter.release();
   return *this;
 }
 
