@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <orvane_count_allocations.h>
+#include <orvane_alloc_sweep.h>
 
 #include <fenk_image_2d_of.h>
 #include <trov_byte_image_2d_io.h>
@@ -31,52 +31,12 @@
 using training_test::scoped_env;
 using training_test::write_file;
 
+using orvane_alloc::attempt;
+using orvane_alloc::for_every_allocation;
+using orvane_alloc::with_nth_failing;
+
 namespace
 {
-//: How one read went with one allocation made to fail.
-struct attempt
-{
-  bool threw = false;   // std::bad_alloc came out
-  bool failed = false;  // the chosen allocation was reached (and failed)
-  std::string err;      // what went to the error stream
-};
-
-//: Runs work with the n-th allocation from now failing; only std::bad_alloc is caught.
-attempt with_nth_failing(long n, const std::function<void()>& work)
-{
-  attempt a;
-  testing::internal::CaptureStderr();
-  orvane_alloc::fail_nth(n);
-  try {
-    work();
-  }
-  catch (const std::bad_alloc&) {
-    a.threw = true;
-  }
-  a.failed = orvane_alloc::nth_failed();
-  orvane_alloc::fail_nth(0);
-  a.err = testing::internal::GetCapturedStderr();
-  return a;
-}
-
-//: Calls one(n) for n = 1, 2, ... until a call in which no allocation failed (the read needs fewer
-//  than n); returns how many calls ended in std::bad_alloc.
-long for_every_allocation(const std::function<attempt(long)>& one)
-{
-  long threw = 0;
-  for (long n = 1; n < 100000; ++n) {
-    const attempt a = one(n);
-    if (a.threw) {
-      EXPECT_TRUE(a.failed) << "std::bad_alloc with no allocation failed, at " << n;
-      ++threw;
-    }
-    if (!a.failed)
-      return threw;
-  }
-  ADD_FAILURE() << "the read never ended without a failed allocation";
-  return threw;
-}
-
 std::vector<double> values(const trov_points& p) { return std::vector<double>(p.vector().begin(), p.vector().end()); }
 
 std::string text_of(const trov_shape_model_data& d)

@@ -8,57 +8,17 @@
 #include <sstream>
 #include <string>
 
-#include <orvane_count_allocations.h>
+#include <orvane_alloc_sweep.h>
 
 #include "../ozb_parse_block.h"
 #include "../ozb_read_props.h"
 
+using orvane_alloc::attempt;
+using orvane_alloc::for_every_allocation;
+using orvane_alloc::with_nth_failing;
+
 namespace
 {
-struct attempt
-{
-  bool threw = false;   // std::bad_alloc came out
-  bool failed = false;  // the chosen allocation was reached (and failed)
-  std::string err;      // what went to the error stream
-};
-
-//: Runs work with the n-th allocation from now failing; only std::bad_alloc is caught.
-attempt with_nth_failing(long n, const std::function<void()>& work)
-{
-  attempt a;
-  testing::internal::CaptureStderr();
-  orvane_alloc::fail_nth(n);
-  try
-  {
-    work();
-  }
-  catch (const std::bad_alloc&)
-  {
-    a.threw = true;
-  }
-  a.failed = orvane_alloc::nth_failed();
-  orvane_alloc::fail_nth(0);
-  a.err = testing::internal::GetCapturedStderr();
-  return a;
-}
-
-//: Calls one(n) for n = 1, 2, ... until a call in which no allocation failed; returns how many
-//  calls ended in std::bad_alloc.
-long for_every_allocation(const std::function<attempt(long)>& one)
-{
-  long threw = 0;
-  for (long n = 1; n < 100000; ++n)
-  {
-    const attempt a = one(n);
-    if (a.threw)
-      ++threw;
-    if (!a.failed)
-      return threw;
-  }
-  ADD_FAILURE() << "the read never ended without a failed allocation";
-  return threw;
-}
-
 // Labels and values longer than a string's own room, comment lines, a label whose colon stands
 // apart, a nested block and a block after a value.
 const char* const sound_block =
