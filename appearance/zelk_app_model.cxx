@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 #include <vnl/io/vnl_io_vector.h>
@@ -28,13 +29,19 @@ zelk_app_model& zelk_app_model::operator=(const zelk_app_model& other)
 {
   if (this == &other)
     return *this;
-  kesp_vector_model* c = other.combined_ ? other.combined_->clone() : nullptr;
+  // Everything is copied first and taken over only once all of it is made: a copy that runs out
+  // of memory leaves this model as it was and leaks nothing (the copy constructor, which comes
+  // here, would run no destructor).
+  std::unique_ptr<kesp_vector_model> c(other.combined_ ? other.combined_->clone() : nullptr);
+  zelk_texture_model texture_model(other.texture_model_);
+  vnl_vector<double> w_s(other.w_s_);
+  vnl_vector<double> tex_res_var(other.tex_res_var_);
   delete combined_;
-  combined_ = c;
+  combined_ = c.release();
   shape_model_ = other.shape_model_;
-  texture_model_ = other.texture_model_;
-  w_s_ = other.w_s_;
-  tex_res_var_ = other.tex_res_var_;
+  texture_model_ = std::move(texture_model);
+  w_s_.swap(w_s);
+  tex_res_var_.swap(tex_res_var);
   return *this;
 }
 

@@ -47,13 +47,18 @@ zelk_app_model_builder::zelk_app_model_builder() = default;
 zelk_app_model_builder::zelk_app_model_builder(const zelk_app_model_builder& other)
   : shape_model_(other.shape_model_)
   , texture_builder_(other.texture_builder_)
-  , combined_builder_(clone_or_null(other.combined_builder_))
-  , weights_(clone_or_null(other.weights_))
   , var_prop_(other.var_prop_)
-  , shape_collector_(clone_or_null(other.shape_collector_))
   , point_weights_(other.point_weights_)
   , points_to_weight_(other.points_to_weight_)
 {
+  // The owned parts are cloned last and taken only once all are made: no destructor runs when a
+  // constructor throws, so a clone that cannot have its memory must find nothing to leak.
+  std::unique_ptr<kesp_vector_model_builder> combined(clone_or_null(other.combined_builder_));
+  std::unique_ptr<zelk_calc_shape_weights> weights(clone_or_null(other.weights_));
+  std::unique_ptr<ozb_data_collector> shape_collector(clone_or_null(other.shape_collector_));
+  combined_builder_ = combined.release();
+  weights_ = weights.release();
+  shape_collector_ = shape_collector.release();
 }
 
 zelk_app_model_builder& zelk_app_model_builder::operator=(const zelk_app_model_builder& other)

@@ -20,7 +20,9 @@
 
 zelk_app_model_instance::zelk_app_model_instance() = default;
 
-zelk_app_model_instance::zelk_app_model_instance(const zelk_app_model& model)
+// Built on the default constructor, so that the destructor releases what set_model took when the
+// binding runs out of memory after taking it.
+zelk_app_model_instance::zelk_app_model_instance(const zelk_app_model& model) : zelk_app_model_instance()
 {
   set_model(model);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include <vsl/vsl_b_read_block_old.h>
 #include <vsl/vsl_binary_explicit_io.h>
@@ -30,8 +31,12 @@ zelk_merged_sampler::zelk_merged_sampler() = default;
 
 zelk_merged_sampler::zelk_merged_sampler(const zelk_merged_sampler& s) : zelk_region_sampler(s)
 {
+  // Each clone is owned before the list grows: a list that cannot grow must not leak it.
   for (const std::unique_ptr<zelk_region_sampler>& m : s.samplers_)
-    samplers_.emplace_back(m->clone());
+  {
+    std::unique_ptr<zelk_region_sampler> c(m->clone());
+    samplers_.push_back(std::move(c));
+  }
 }
 
 zelk_merged_sampler& zelk_merged_sampler::operator=(const zelk_merged_sampler& s)
@@ -40,7 +45,10 @@ zelk_merged_sampler& zelk_merged_sampler::operator=(const zelk_merged_sampler& s
     return *this;
   std::vector<std::unique_ptr<zelk_region_sampler>> members;
   for (const std::unique_ptr<zelk_region_sampler>& m : s.samplers_)
-    members.emplace_back(m->clone());
+  {
+    std::unique_ptr<zelk_region_sampler> c(m->clone());
+    members.push_back(std::move(c));
+  }
   zelk_region_sampler::operator=(s);
   samplers_.swap(members);
   return *this;
@@ -57,7 +65,8 @@ void zelk_merged_sampler::set_region(zelk_region_to_sample* region)
 
 void zelk_merged_sampler::add_sampler(const zelk_region_sampler& s)
 {
-  samplers_.emplace_back(s.clone());
+  std::unique_ptr<zelk_region_sampler> c(s.clone());
+  samplers_.push_back(std::move(c));
   if (region_ptr() != nullptr)
     samplers_.back()->set_region(region_ptr());
 }
@@ -198,7 +207,8 @@ bool zelk_merged_sampler::init_from_stream(std::istream& is, const ozb_read_prop
     const std::unique_ptr<zelk_region_to_sample> member(zelk_region_to_sample::config_new_region(text, extra, r));
     if (!member)
       return false;
-    samplers_.emplace_back(member->sampler()->clone());
+    std::unique_ptr<zelk_region_sampler> c(member->sampler()->clone());
+    samplers_.push_back(std::move(c));
   }
   return true;
 }

@@ -169,12 +169,15 @@ zelk_profile_set_sampler::zelk_profile_set_sampler(const zelk_profile_set_sample
   : zelk_region_sampler(s),
     points_(s.points_),
     dirs_(s.dirs_),
-    profile_sampler_(s.profile_sampler_ ? s.profile_sampler_->clone() : nullptr),
     work_(s.work_),
     use_sigmoid_(s.use_sigmoid_),
     split_by_sign_(s.split_by_sign_),
     use_exp_filter_(s.use_exp_filter_)
 {
+  // Cloned once the members that may run out of memory are copied: no destructor runs when this
+  // constructor throws.
+  if (s.profile_sampler_)
+    profile_sampler_ = s.profile_sampler_->clone();
 }
 
 zelk_profile_set_sampler& zelk_profile_set_sampler::operator=(const zelk_profile_set_sampler& s)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include <vgl/vgl_box_2d.h>
 #include <vsl/vsl_binary_io.h>
@@ -20,13 +21,14 @@ zelk_region_to_sample::zelk_region_to_sample() = default;
 zelk_region_to_sample::zelk_region_to_sample(const zelk_region_to_sample& r)
   : scale_(r.scale_), sample_interp_(r.sample_interp_), warp_interp_(r.warp_interp_)
 {
-  if (r.sampler_)
-  {
-    sampler_ = r.sampler_->clone();
+  // Both are cloned before either is taken: no destructor runs when a constructor throws, so a
+  // clone that cannot have its memory must find nothing to leak.
+  std::unique_ptr<zelk_region_sampler> s(r.sampler_ ? r.sampler_->clone() : nullptr);
+  std::unique_ptr<trov_points> p(r.control_points_ ? r.control_points_->clone() : nullptr);
+  sampler_ = s.release();
+  if (sampler_)
     sampler_->set_region(this);
-  }
-  if (r.control_points_)
-    control_points_ = r.control_points_->clone();
+  control_points_ = p.release();
 }
 
 zelk_region_to_sample& zelk_region_to_sample::operator=(const zelk_region_to_sample& r)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 #include <vsl/vsl_binary_io.h>
@@ -24,10 +25,12 @@ zelk_texture_model& zelk_texture_model::operator=(const zelk_texture_model& othe
 {
   if (this == &other)
     return *this;
-  zelk_region_to_sample* r = other.region_ ? other.region_->clone() : nullptr;
+  // The region is held here until the shape model is copied: a copy that runs out of memory
+  // leaks nothing and leaves this model as it was.
+  std::unique_ptr<zelk_region_to_sample> r(other.region_ ? other.region_->clone() : nullptr);
   shape_model_ = other.shape_model_;
   delete region_;
-  region_ = r;
+  region_ = r.release();
   return *this;
 }
 

@@ -34,11 +34,15 @@ zelk_texture_model_builder::zelk_texture_model_builder() = default;
 
 zelk_texture_model_builder::zelk_texture_model_builder(const zelk_texture_model_builder& other)
   : shape_builder_(other.shape_builder_)
-  , region_(clone_or_null(other.region_))
-  , collector_(clone_or_null(other.collector_))
   , control_point_scale_(other.control_point_scale_)
   , var_prop_(other.var_prop_)
 {
+  // The owned parts are cloned together and taken only once both are made: no destructor runs
+  // when a constructor throws, so a clone that cannot have its memory must find nothing to leak.
+  std::unique_ptr<zelk_region_to_sample> region(clone_or_null(other.region_));
+  std::unique_ptr<ozb_data_collector> collector(clone_or_null(other.collector_));
+  region_ = region.release();
+  collector_ = collector.release();
 }
 
 zelk_texture_model_builder& zelk_texture_model_builder::operator=(const zelk_texture_model_builder& other)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
@@ -61,12 +62,14 @@ zelk_texture_model_instance& zelk_texture_model_instance::operator=(const zelk_t
 {
   if (this == &other)
     return *this;
-  zelk_region_sampler* s = other.sampler_ ? other.sampler_->clone() : nullptr;
-  delete sampler_;
-  sampler_ = s;
-  model_ = other.model_;
+  // The sampler is held here and taken last, after the parts that may run out of memory: the copy
+  // constructor, which comes here, would run no destructor to release it.
+  std::unique_ptr<zelk_region_sampler> s(other.sampler_ ? other.sampler_->clone() : nullptr);
   shape_inst_ = other.shape_inst_;
   mode_fit_ = other.mode_fit_;
+  model_ = other.model_;
+  delete sampler_;
+  sampler_ = s.release();
   return *this;
 }
 

@@ -14,6 +14,7 @@ std::atomic<long> n_total(0);
 // Allocations left before the one that fails (0: none is to fail), and whether it has failed.
 std::atomic<long> countdown(0);
 std::atomic<bool> nth_has_failed(false);
+std::atomic<long> n_live(0);
 
 bool refused(std::size_t n)
 {
@@ -25,6 +26,19 @@ bool refused(std::size_t n)
   }
   const std::size_t limit = failing_size.load(std::memory_order_relaxed);
   return limit != 0 && n >= limit;
+}
+
+void* given(void* p)
+{
+  n_live.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+
+void taken_back(void* p)
+{
+  if (p != nullptr)
+    n_live.fetch_sub(1, std::memory_order_relaxed);
+  std::free(p);
 }
 } // namespace
 
@@ -49,6 +63,8 @@ void orvane_alloc::fail_nth(long n)
 
 bool orvane_alloc::nth_failed() { return nth_has_failed.load(); }
 
+long orvane_alloc::live() { return n_live.load(); }
+
 void* operator new(std::size_t n)
 {
   if (counting)
@@ -58,10 +74,10 @@ void* operator new(std::size_t n)
   void* p = std::malloc(n ? n : 1);
   if (p == nullptr)
     throw std::bad_alloc();
-  return p;
+  return given(p);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { taken_back(p); }
+void operator delete(void* p, std::size_t) noexcept { taken_back(p); }
 
 // Aligned allocations are not counted by count() (the loops counted make none), but are in total()
 // and refused as above.
@@ -73,10 +89,10 @@ void* operator new(std::size_t n, std::align_val_t a)
   void* p = nullptr;
   if (::posix_memalign(&p, align, n ? n : 1) != 0)
     throw std::bad_alloc();
-  return p;
+  return given(p);
 }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { taken_back(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { taken_back(p); }
 
 // The forms that return null instead of throwing go through the ones above, as the standard
 // library's own do (a sanitizer's runtime would otherwise allocate them with its own).
@@ -102,8 +118,8 @@ void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noe
     return nullptr;
   }
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { taken_back(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { taken_back(p); }
 
 // The array forms go through the counted operator new, as the standard library's own do; a
 // sanitizer's runtime would otherwise replace them with forms of its own that bypass the counter.

@@ -23,6 +23,9 @@ long total();
 void fail_nth(long n);
 //: Whether the failure fail_nth armed last has happened.
 bool nth_failed();
+//: Blocks that operator new gave out (aligned or not, on any thread) and operator delete has not
+//  taken back yet.
+long live();
 } // namespace orvane_alloc
 
 //: Allocations made through operator new while f runs.

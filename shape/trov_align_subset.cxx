@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 #include <vsl/vsl_indent.h>
@@ -13,22 +14,32 @@
 
 static trov_points* trov_clone_or_null(const trov_points* p) { return p != nullptr ? p->clone() : nullptr; }
 
-trov_align_subset::trov_align_subset(const trov_aligner& aligner) : aligner_(aligner.clone()) { reset_sets(); }
+// The constructors that clone build on the default one, so that the destructor releases the clones
+// already made when a later one runs out of memory.
+trov_align_subset::trov_align_subset(const trov_aligner& aligner) : trov_align_subset()
+{
+  aligner_ = aligner.clone();
+  reset_sets();
+}
 
 trov_align_subset::trov_align_subset(const trov_aligner& aligner, const std::vector<unsigned>& subset)
+  : trov_align_subset()
 {
   set(aligner, subset);
 }
 
 trov_align_subset::trov_align_subset(const trov_align_subset& other)
-  : trov_aligner(other),
-    subset_(other.subset_),
-    aligner_(other.aligner_ != nullptr ? other.aligner_->clone() : nullptr),
-    normal_(trov_clone_or_null(other.normal_)),
-    pts_subset_(trov_clone_or_null(other.pts_subset_)),
-    target_subset_(trov_clone_or_null(other.target_subset_)),
-    wts_subset_(other.wts_subset_)
+  : trov_aligner(other), subset_(other.subset_), wts_subset_(other.wts_subset_)
 {
+  // All are cloned before any is taken: no destructor runs when this constructor throws.
+  std::unique_ptr<trov_aligner> aligner(other.aligner_ != nullptr ? other.aligner_->clone() : nullptr);
+  std::unique_ptr<trov_points> normal(trov_clone_or_null(other.normal_));
+  std::unique_ptr<trov_points> pts_subset(trov_clone_or_null(other.pts_subset_));
+  std::unique_ptr<trov_points> target_subset(trov_clone_or_null(other.target_subset_));
+  aligner_ = aligner.release();
+  normal_ = normal.release();
+  pts_subset_ = pts_subset.release();
+  target_subset_ = target_subset.release();
 }
 
 trov_align_subset& trov_align_subset::operator=(const trov_align_subset& other)

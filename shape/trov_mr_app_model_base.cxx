@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 #include <vsl/vsl_binary_io.h>
@@ -25,13 +26,17 @@ trov_mr_app_model_base& trov_mr_app_model_base::operator=(const trov_mr_app_mode
 {
   if (&that == this)
     return *this;
+  // All are cloned before any is taken: a copy that runs out of memory leaves this model as it
+  // was and leaks nothing (the copy constructor, which comes here, would run no destructor).
+  std::unique_ptr<fenk_image_pyramid_builder> image_pyr_builder(
+    that.image_pyr_builder_ ? that.image_pyr_builder_->clone() : nullptr);
+  std::unique_ptr<trov_points_pyramid_builder> points_pyr_builder(
+    that.points_pyr_builder_ ? that.points_pyr_builder_->clone() : nullptr);
+  std::unique_ptr<trov_ami_level_changer> level_changer(that.level_changer_ ? that.level_changer_->clone() : nullptr);
   release();
-  if (that.image_pyr_builder_)
-    image_pyr_builder_ = that.image_pyr_builder_->clone();
-  if (that.points_pyr_builder_)
-    points_pyr_builder_ = that.points_pyr_builder_->clone();
-  if (that.level_changer_)
-    level_changer_ = that.level_changer_->clone();
+  image_pyr_builder_ = image_pyr_builder.release();
+  points_pyr_builder_ = points_pyr_builder.release();
+  level_changer_ = level_changer.release();
   link();
   return *this;
 }

@@ -89,8 +89,11 @@ void trov_points_pyramid::resize(int n, const trov_points& prototype)
 
 void trov_points_pyramid::set_levels(const std::vector<trov_points*>& v)
 {
+  // The entries are copied before the old levels go: when that runs out of memory, the pyramid is
+  // as it was and the objects of v are still the caller's.
+  std::vector<trov_points*> levels(v);
   delete_levels();
-  level_points_ = v;
+  level_points_.swap(levels);
   shared_ = true;
   for (std::size_t i = 1; i < v.size(); ++i)
     if (v[i] != v[0])

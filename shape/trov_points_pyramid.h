@@ -35,7 +35,8 @@ class trov_points_pyramid
 
   //: Deletes the level objects and takes v with the ownership of what it points to; the pyramid is
   //  shared when all entries are the same pointer (always for fewer than two entries). Entries must
-  //  be non-null; an object must not appear on two levels unless it is on all of them.
+  //  be non-null; an object must not appear on two levels unless it is on all of them. When this
+  //  runs out of memory, the pyramid is left as it was and the objects of v stay the caller's.
   void set_levels(const std::vector<trov_points*>& v);
 
   //: "Levels: 0 .. " the last level, then one line per level ("Points at level " i " : " and the

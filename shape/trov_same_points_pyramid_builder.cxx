@@ -1,6 +1,7 @@
 #include "trov_same_points_pyramid_builder.h"
 
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include <vsl/vsl_binary_explicit_io.h>
@@ -19,8 +20,10 @@ void trov_same_points_pyramid_builder::build(trov_points_pyramid& pyramid, const
     pyramid.set_levels(std::vector<trov_points*>());
     return;
   }
-  trov_points* p = points.clone();
-  pyramid.set_levels(std::vector<trov_points*>(n_levels_, p));
+  // The clone stays owned here until the pyramid has taken it.
+  std::unique_ptr<trov_points> p(points.clone());
+  pyramid.set_levels(std::vector<trov_points*>(n_levels_, p.get()));
+  p.release();
 }
 
 void trov_same_points_pyramid_builder::coarser_points(trov_points& out, const trov_points& in, int /*level*/) const

@@ -25,14 +25,18 @@ trov_shape_model& trov_shape_model::operator=(const trov_shape_model& other)
 {
   if (this == &other)
     return *this;
+  // Everything is copied first and taken over only once all of it is made: a copy that runs out
+  // of memory leaves this model as it was and leaks nothing (the copy constructor, which comes
+  // here, would run no destructor).
+  std::unique_ptr<kesp_vector_model> vm(other.vm_ ? other.vm_->clone() : nullptr);
+  std::unique_ptr<trov_aligner> aligner(other.aligner_ ? other.aligner_->clone() : nullptr);
+  std::unique_ptr<trov_shape_wt_fit> wt_fit(other.wt_fit_ ? other.wt_fit_->clone() : nullptr);
+  vnl_vector<double> default_pose(other.default_pose_);
   release();
-  if (other.vm_)
-    vm_ = other.vm_->clone();
-  if (other.aligner_)
-    aligner_ = other.aligner_->clone();
-  if (other.wt_fit_)
-    wt_fit_ = other.wt_fit_->clone();
-  default_pose_ = other.default_pose_;
+  vm_ = vm.release();
+  aligner_ = aligner.release();
+  wt_fit_ = wt_fit.release();
+  default_pose_.swap(default_pose);
   return *this;
 }
 
@@ -67,21 +71,27 @@ void trov_shape_model::release()
 
 void trov_shape_model::set(const kesp_vector_model& vm, const trov_aligner& aligner)
 {
-  // Clone first: the arguments may belong to this model.
-  kesp_vector_model* new_vm = vm.clone();
-  trov_aligner* new_aligner = aligner.clone();
+  // Clone first: the arguments may belong to this model. All is made before anything is taken
+  // over, so that running out of memory leaves the model as it was and leaks nothing (the
+  // constructor from a model and an aligner, which comes here, would run no destructor).
+  std::unique_ptr<kesp_vector_model> new_vm(vm.clone());
+  std::unique_ptr<trov_aligner> new_aligner(aligner.clone());
+  vnl_vector<double> pose;
+  new_aligner->identityTrans(pose);
   release();
-  vm_ = new_vm;
-  aligner_ = new_aligner;
-  aligner_->identityTrans(default_pose_);
+  vm_ = new_vm.release();
+  aligner_ = new_aligner.release();
+  default_pose_.swap(pose);
 }
 
 void trov_shape_model::set_aligner(const trov_aligner& aligner)
 {
-  trov_aligner* new_aligner = aligner.clone();
+  std::unique_ptr<trov_aligner> new_aligner(aligner.clone());
+  vnl_vector<double> pose;
+  new_aligner->identityTrans(pose);
   delete aligner_;
-  aligner_ = new_aligner;
-  aligner_->identityTrans(default_pose_);
+  aligner_ = new_aligner.release();
+  default_pose_.swap(pose);
 }
 
 void trov_shape_model::defaultPose(const vnl_vector<double>& pose)

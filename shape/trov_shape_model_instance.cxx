@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include <kesp_params_limiter.h>
 #include <kesp_vector_model.h>
@@ -23,6 +24,12 @@ namespace
   std::abort();
 }
 
+template <class T>
+T* clone_or_null(const T* p)
+{
+  return p != nullptr ? p->clone() : nullptr;
+}
+
 [[noreturn]] void trov_smi_no_aligner()
 {
   std::cerr << "trov_shape_model_instance::aligner() none available." << std::endl;
@@ -32,7 +39,12 @@ namespace
 
 trov_shape_model_instance::trov_shape_model_instance() = default;
 
-trov_shape_model_instance::trov_shape_model_instance(const trov_shape_model& model) { set_model(model); }
+// Built on the default constructor, so that the destructor releases what set_model took when the
+// binding runs out of memory after taking it.
+trov_shape_model_instance::trov_shape_model_instance(const trov_shape_model& model) : trov_shape_model_instance()
+{
+  set_model(model);
+}
 
 trov_shape_model_instance::trov_shape_model_instance(const trov_shape_model_instance& other)
   : trov_app_model_instance_base(other)
@@ -44,23 +56,29 @@ trov_shape_model_instance& trov_shape_model_instance::operator=(const trov_shape
 {
   if (this == &other)
     return *this;
+  // Everything is copied first and taken over only once all of it is made: a copy that runs out
+  // of memory leaves this instance as it was and leaks nothing (the copy constructor, which comes
+  // here, would run no destructor).
+  std::unique_ptr<trov_points> model_pts(clone_or_null(other.model_pts_));
+  std::unique_ptr<trov_points> working(clone_or_null(other.working_));
+  std::unique_ptr<kesp_vector_model_cache> cache(clone_or_null(other.cache_));
+  std::unique_ptr<trov_aligner> aligner(clone_or_null(other.aligner_));
+  std::unique_ptr<trov_shape_wt_fit> wt_fit(clone_or_null(other.wt_fit_));
+  std::unique_ptr<kesp_params_limiter> limiter(clone_or_null(other.limiter_));
+  vnl_vector<double> params(other.params_);
+  vnl_vector<double> pose(other.pose_);
+  vnl_vector<double> offset(other.offset_);
   release();
-  params_ = other.params_;
-  pose_ = other.pose_;
+  params_.swap(params);
+  pose_.swap(pose);
   model_ = other.model_;
-  offset_ = other.offset_;
-  if (other.model_pts_)
-    model_pts_ = other.model_pts_->clone();
-  if (other.working_)
-    working_ = other.working_->clone();
-  if (other.cache_)
-    cache_ = other.cache_->clone();
-  if (other.aligner_)
-    aligner_ = other.aligner_->clone();
-  if (other.wt_fit_)
-    wt_fit_ = other.wt_fit_->clone();
-  if (other.limiter_)
-    limiter_ = other.limiter_->clone();
+  offset_.swap(offset);
+  model_pts_ = model_pts.release();
+  working_ = working.release();
+  cache_ = cache.release();
+  aligner_ = aligner.release();
+  wt_fit_ = wt_fit.release();
+  limiter_ = limiter.release();
   points_valid_ = other.points_valid_;
   model_points_valid_ = other.model_points_valid_;
   reset_clears_offset_ = other.reset_clears_offset_;
@@ -98,23 +116,33 @@ void trov_shape_model_instance::set_model(const trov_app_model_base& model)
               << std::endl;
     std::abort();
   }
+  // Everything new is made first and taken over only once all of it is made: a binding that runs
+  // out of memory leaks nothing and leaves the instance as it was.
+  const bool new_params = params_.empty();
+  const bool new_pose = pose_.empty();
+  vnl_vector<double> params(new_params ? static_cast<std::size_t>(sm->n_params()) : std::size_t(0), 0.0);
+  vnl_vector<double> default_pose(new_pose ? sm->defaultPose() : vnl_vector<double>());
+  std::unique_ptr<trov_points> model_pts(sm->reference_points().clone());
+  std::unique_ptr<trov_points> working(sm->reference_points().clone());
+  const kesp_vector_model& vm = sm->model();
+  std::unique_ptr<kesp_vector_model_cache> cache(vm.new_cache());
+  std::unique_ptr<trov_aligner> aligner(sm->aligner().clone());
+  std::unique_ptr<trov_shape_wt_fit> wt_fit(sm->has_wt_fit() ? sm->wt_fit()->clone() : nullptr);
+  std::unique_ptr<kesp_params_limiter> limiter(clone_or_null(vm.params_limiter()));
+  if (limiter)
+    limiter->set_pdf(vm.pdf());
   release();
   model_ = sm;
-  model_pts_ = sm->reference_points().clone();
-  working_ = sm->reference_points().clone();
-  const kesp_vector_model& vm = sm->model();
-  cache_ = vm.new_cache();
-  aligner_ = sm->aligner().clone();
-  if (sm->has_wt_fit())
-    wt_fit_ = sm->wt_fit()->clone();
-  if (vm.params_limiter() != nullptr) {
-    limiter_ = vm.params_limiter()->clone();
-    limiter_->set_pdf(vm.pdf());
-  }
-  if (params_.empty())
-    params_ = vnl_vector<double>(sm->n_params(), 0.0);
-  if (pose_.empty())
-    pose_ = sm->defaultPose();
+  model_pts_ = model_pts.release();
+  working_ = working.release();
+  cache_ = cache.release();
+  aligner_ = aligner.release();
+  wt_fit_ = wt_fit.release();
+  limiter_ = limiter.release();
+  if (new_params)
+    params_.swap(params);
+  if (new_pose)
+    pose_.swap(default_pose);
   else
     pose(pose_);
   offset_.clear();

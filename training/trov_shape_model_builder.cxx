@@ -61,15 +61,17 @@ trov_shape_model_builder& trov_shape_model_builder::operator=(const trov_shape_m
 {
   if (this == &b)
     return *this;
-  kesp_vector_model_builder* vm_builder = clone_or_null(b.vm_builder_);
-  trov_aligner* aligner = clone_or_null(b.aligner_);
-  trov_shape_variant_maker* variant_maker = clone_or_null(b.variant_maker_);
-  trov_shape_wt_fit* wt_fit = clone_or_null(b.wt_fit_);
+  // All are cloned before any is taken: a copy that runs out of memory leaves this builder as it
+  // was and leaks nothing (the copy constructor, which comes here, would run no destructor).
+  std::unique_ptr<kesp_vector_model_builder> vm_builder(clone_or_null(b.vm_builder_));
+  std::unique_ptr<trov_aligner> aligner(clone_or_null(b.aligner_));
+  std::unique_ptr<trov_shape_variant_maker> variant_maker(clone_or_null(b.variant_maker_));
+  std::unique_ptr<trov_shape_wt_fit> wt_fit(clone_or_null(b.wt_fit_));
   release();
-  vm_builder_ = vm_builder;
-  aligner_ = aligner;
-  variant_maker_ = variant_maker;
-  wt_fit_ = wt_fit;
+  vm_builder_ = vm_builder.release();
+  aligner_ = aligner.release();
+  variant_maker_ = variant_maker.release();
+  wt_fit_ = wt_fit.release();
   return *this;
 }
 
@@ -89,12 +91,13 @@ void trov_shape_model_builder::release()
 
 void trov_shape_model_builder::set(const kesp_vector_model_builder& vm_builder, const trov_aligner& aligner)
 {
-  kesp_vector_model_builder* new_vm_builder = vm_builder.clone();
-  trov_aligner* new_aligner = aligner.clone();
+  // Both are cloned before either is taken (the constructor from the two comes here too).
+  std::unique_ptr<kesp_vector_model_builder> new_vm_builder(vm_builder.clone());
+  std::unique_ptr<trov_aligner> new_aligner(aligner.clone());
   delete vm_builder_;
   delete aligner_;
-  vm_builder_ = new_vm_builder;
-  aligner_ = new_aligner;
+  vm_builder_ = new_vm_builder.release();
+  aligner_ = new_aligner.release();
 }
 
 void trov_shape_model_builder::set_variant_maker(const trov_shape_variant_maker& m)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include <fenk_image_2d_of.h>
 #include <trov_points.h>
@@ -21,8 +22,12 @@ trov_sm_data_wrapper::missing_file::~missing_file() = default;
 trov_sm_data_wrapper::trov_sm_data_wrapper() = default;
 
 trov_sm_data_wrapper::trov_sm_data_wrapper(const trov_points_io& points_io, const trov_image_io& image_io)
-  : points_io_(points_io.clone()), image_io_(image_io.clone())
 {
+  // Both readers are cloned before either is taken: no destructor runs when a constructor throws.
+  std::unique_ptr<trov_points_io> p(points_io.clone());
+  std::unique_ptr<trov_image_io> im(image_io.clone());
+  points_io_ = p.release();
+  image_io_ = im.release();
 }
 
 trov_sm_data_wrapper::trov_sm_data_wrapper(const trov_image_io& image_io) : image_io_(image_io.clone()) {}
@@ -33,12 +38,15 @@ trov_sm_data_wrapper& trov_sm_data_wrapper::operator=(const trov_sm_data_wrapper
 {
   if (this == &w)
     return *this;
-  trov_points_io* p = w.points_io_ ? w.points_io_->clone() : nullptr;
-  trov_image_io* im = w.image_io_ ? w.image_io_->clone() : nullptr;
+  // Both readers are cloned before either is taken: a copy that runs out of memory leaves this
+  // wrapper as it was and leaks nothing (the copy constructor, which comes here, would run no
+  // destructor).
+  std::unique_ptr<trov_points_io> p(w.points_io_ ? w.points_io_->clone() : nullptr);
+  std::unique_ptr<trov_image_io> im(w.image_io_ ? w.image_io_->clone() : nullptr);
   delete points_io_;
   delete image_io_;
-  points_io_ = p;
-  image_io_ = im;
+  points_io_ = p.release();
+  image_io_ = im.release();
   given_points_ = w.given_points_;
   n_ = w.n_;
   data_ = w.data_;

@@ -1,9 +1,10 @@
 // Building a model when memory runs out at one allocation and comes back after it. This program
 // replaces the global operator new (orvane_count_allocations.h) so that the N-th allocation fails
-// once. For every N (or every step-th, ORVANE_ALLOC_SWEEP_STEP), a build from example files on one
-// and on two threads must either build the model a build with all the memory it needs builds, or
-// say that it ran out of memory, return false and leave the model it was given as it was; nothing
-// else (no exception, no crash, no other model reported as built).
+// once. For every N (or every step-th, ORVANE_ALLOC_SWEEP_STEP, coarser by default under the
+// sanitizers), a build from example files on one and on two threads must either build the model a
+// build with all the memory it needs builds, or say that it ran out of memory, return false and
+// leave the model it was given as it was; nothing else (no exception, no crash, no other model
+// reported as built).
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -21,8 +22,22 @@
 #include "zelk_mr_app_model_builder.h"
 #include "zelk_test_util.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELK_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELK_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace
 {
+#ifdef ZELK_TEST_SANITIZED
+const bool sanitized = true;
+#else
+const bool sanitized = false;
+#endif
+
 struct build_outcome
 {
   bool built = false;
@@ -67,12 +82,13 @@ build_outcome build_once(const zelk_mr_app_model_builder& configured, const trov
 }
 
 //: Every step-th allocation of a run of n allocations is made to fail: ORVANE_ALLOC_SWEEP_STEP, or
-// a step that tries about 2000 of them.
+// a step that tries about 2000 of them (about 600 under the sanitizers, whose builds are several
+// times slower: the sweep keeps to well under a minute there, even beside other tests).
 long sweep_step(long n)
 {
   if (const char* s = std::getenv("ORVANE_ALLOC_SWEEP_STEP"))
     return std::max(1L, std::atol(s));
-  return std::max(1L, n / 2000);
+  return std::max(1L, n / (sanitized ? 600 : 2000));
 }
 } // namespace
 

@@ -20,23 +20,27 @@ kesp_compressed_vector_model::kesp_compressed_vector_model()
 }
 
 kesp_compressed_vector_model::kesp_compressed_vector_model(const kesp_compressed_vector_model& other)
-  : kesp_vector_model(other),
-    compressor_(other.compressor_ ? other.compressor_->clone() : nullptr),
-    top_model_(other.top_model_ ? other.top_model_->clone() : nullptr)
+  : kesp_vector_model(other)
 {
+  // Both are cloned before either is taken: no destructor runs when a constructor throws, so a
+  // clone that cannot have its memory must find nothing to leak.
+  std::unique_ptr<gasq_vector_compressor> c(other.compressor_ ? other.compressor_->clone() : nullptr);
+  std::unique_ptr<kesp_vector_model> t(other.top_model_ ? other.top_model_->clone() : nullptr);
+  compressor_ = c.release();
+  top_model_ = t.release();
 }
 
 kesp_compressed_vector_model& kesp_compressed_vector_model::operator=(const kesp_compressed_vector_model& other)
 {
   if (this == &other)
     return *this;
-  gasq_vector_compressor* c = other.compressor_ ? other.compressor_->clone() : nullptr;
-  kesp_vector_model* t = other.top_model_ ? other.top_model_->clone() : nullptr;
+  std::unique_ptr<gasq_vector_compressor> c(other.compressor_ ? other.compressor_->clone() : nullptr);
+  std::unique_ptr<kesp_vector_model> t(other.top_model_ ? other.top_model_->clone() : nullptr);
   kesp_vector_model::operator=(other);
   delete top_model_;
   delete compressor_;
-  compressor_ = c;
-  top_model_ = t;
+  compressor_ = c.release();
+  top_model_ = t.release();
   return *this;
 }
 

@@ -25,13 +25,18 @@ kesp_compressed_vector_model_builder::kesp_compressed_vector_model_builder()
 kesp_compressed_vector_model_builder::kesp_compressed_vector_model_builder(
   const kesp_compressed_vector_model_builder& other)
   : kesp_vector_model_builder(other),
-    compressor_builder_(other.compressor_builder_ ? other.compressor_builder_->clone() : nullptr),
-    top_builder_(other.top_builder_ ? other.top_builder_->clone() : nullptr),
     compression_fraction_(other.compression_fraction_),
     mean_(other.mean_),
     total_var_(other.total_var_),
     res_var_(other.res_var_)
 {
+  // The owned parts are cloned last and taken only once both are made: no destructor runs when a
+  // constructor throws, so a clone that cannot have its memory must find nothing to leak.
+  std::unique_ptr<gasq_vector_compressor_builder> cb(
+    other.compressor_builder_ ? other.compressor_builder_->clone() : nullptr);
+  std::unique_ptr<kesp_vector_model_builder> tb(other.top_builder_ ? other.top_builder_->clone() : nullptr);
+  compressor_builder_ = cb.release();
+  top_builder_ = tb.release();
 }
 
 kesp_compressed_vector_model_builder& kesp_compressed_vector_model_builder::operator=(
@@ -39,13 +44,14 @@ kesp_compressed_vector_model_builder& kesp_compressed_vector_model_builder::oper
 {
   if (this == &other)
     return *this;
-  gasq_vector_compressor_builder* cb = other.compressor_builder_ ? other.compressor_builder_->clone() : nullptr;
-  kesp_vector_model_builder* tb = other.top_builder_ ? other.top_builder_->clone() : nullptr;
+  std::unique_ptr<gasq_vector_compressor_builder> cb(
+    other.compressor_builder_ ? other.compressor_builder_->clone() : nullptr);
+  std::unique_ptr<kesp_vector_model_builder> tb(other.top_builder_ ? other.top_builder_->clone() : nullptr);
   kesp_vector_model_builder::operator=(other);
   delete compressor_builder_;
-  compressor_builder_ = cb;
+  compressor_builder_ = cb.release();
   delete top_builder_;
-  top_builder_ = tb;
+  top_builder_ = tb.release();
   compression_fraction_ = other.compression_fraction_;
   mean_ = other.mean_;
   total_var_ = other.total_var_;
@@ -61,23 +67,27 @@ kesp_compressed_vector_model_builder::~kesp_compressed_vector_model_builder()
 
 void kesp_compressed_vector_model_builder::set_defaults()
 {
+  // The new parts are made before the old ones go: running out of memory leaves the builder as it
+  // was, with nothing leaked and no part deleted twice (the constructor comes here too).
+  std::unique_ptr<kesp_vector_model_builder> tb(new kesp_eigen_model_builder);
+  std::unique_ptr<gasq_vector_compressor_builder> cb(new gasq_haar_1d_compressor_builder);
+  set_params_limiter(kesp_box_limits());
   compression_fraction_ = 0.98;
   delete top_builder_;
-  top_builder_ = new kesp_eigen_model_builder;
+  top_builder_ = tb.release();
   delete compressor_builder_;
-  compressor_builder_ = new gasq_haar_1d_compressor_builder;
-  set_params_limiter(kesp_box_limits());
+  compressor_builder_ = cb.release();
 }
 
 void kesp_compressed_vector_model_builder::set(const kesp_vector_model_builder& top_builder,
                                                const gasq_vector_compressor_builder& compressor_builder)
 {
-  kesp_vector_model_builder* tb = top_builder.clone();
-  gasq_vector_compressor_builder* cb = compressor_builder.clone();
+  std::unique_ptr<kesp_vector_model_builder> tb(top_builder.clone());
+  std::unique_ptr<gasq_vector_compressor_builder> cb(compressor_builder.clone());
   delete top_builder_;
-  top_builder_ = tb;
+  top_builder_ = tb.release();
   delete compressor_builder_;
-  compressor_builder_ = cb;
+  compressor_builder_ = cb.release();
 }
 
 kesp_vector_model_builder& kesp_compressed_vector_model_builder::top() const

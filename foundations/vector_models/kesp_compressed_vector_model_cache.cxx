@@ -13,11 +13,15 @@
 kesp_compressed_vector_model_cache::kesp_compressed_vector_model_cache(
   const kesp_compressed_vector_model_cache& other)
   : kesp_vector_model_cache(other),
-    compressor_(other.compressor_ ? other.compressor_->clone() : nullptr),
-    top_cache_(other.top_cache_ ? other.top_cache_->clone() : nullptr),
     work_(other.work_),
     work_instance_(other.work_instance_)
 {
+  // The owned parts are cloned last and taken only once both are made: no destructor runs when a
+  // constructor throws, so a clone that cannot have its memory must find nothing to leak.
+  std::unique_ptr<gasq_vector_compressor> c(other.compressor_ ? other.compressor_->clone() : nullptr);
+  std::unique_ptr<kesp_vector_model_cache> t(other.top_cache_ ? other.top_cache_->clone() : nullptr);
+  compressor_ = c.release();
+  top_cache_ = t.release();
 }
 
 kesp_compressed_vector_model_cache& kesp_compressed_vector_model_cache::operator=(
@@ -25,13 +29,13 @@ kesp_compressed_vector_model_cache& kesp_compressed_vector_model_cache::operator
 {
   if (this == &other)
     return *this;
-  gasq_vector_compressor* c = other.compressor_ ? other.compressor_->clone() : nullptr;
-  kesp_vector_model_cache* t = other.top_cache_ ? other.top_cache_->clone() : nullptr;
+  std::unique_ptr<gasq_vector_compressor> c(other.compressor_ ? other.compressor_->clone() : nullptr);
+  std::unique_ptr<kesp_vector_model_cache> t(other.top_cache_ ? other.top_cache_->clone() : nullptr);
   kesp_vector_model_cache::operator=(other);
   delete compressor_;
-  compressor_ = c;
+  compressor_ = c.release();
   delete top_cache_;
-  top_cache_ = t;
+  top_cache_ = t.release();
   work_ = other.work_;
   work_instance_ = other.work_instance_;
   return *this;

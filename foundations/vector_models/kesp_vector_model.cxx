@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include <kesp_params_limiter.h>
@@ -43,22 +44,28 @@ kesp_vector_model& kesp_vector_model::operator=(const kesp_vector_model& other)
 {
   if (this == &other)
     return *this;
-  xulp_pdf_base* pdf = other.pdf_ ? other.pdf_->clone() : nullptr;
-  kesp_vector_model_cache* cache = other.cache_ ? other.cache_->clone() : nullptr;
-  kesp_params_limiter* limiter = other.limiter_ ? other.limiter_->clone() : nullptr;
+  // Everything is copied first and taken over only once all of it is made: a copy that runs out
+  // of memory leaves this model as it was and leaks nothing (the copy constructor, which comes
+  // here, would run no destructor).
+  std::unique_ptr<xulp_pdf_base> pdf(other.pdf_ ? other.pdf_->clone() : nullptr);
+  std::unique_ptr<kesp_vector_model_cache> cache(other.cache_ ? other.cache_->clone() : nullptr);
+  std::unique_ptr<kesp_params_limiter> limiter(other.limiter_ ? other.limiter_->clone() : nullptr);
+  // The limiter never refers to a density outside this model (binding it may need memory too).
+  if (limiter)
+    limiter->set_pdf(pdf.get());
+  vnl_vector<double> mean(other.mean_);
+  vnl_vector<double> total_var(other.total_var_);
+  vnl_vector<double> res_var(other.res_var_);
   delete_members();
-  mean_ = other.mean_;
-  total_var_ = other.total_var_;
-  res_var_ = other.res_var_;
+  mean_.swap(mean);
+  total_var_.swap(total_var);
+  res_var_.swap(res_var);
   total_variance_ = other.total_variance_;
   residual_variance_ = other.residual_variance_;
   n_samples_ = other.n_samples_;
-  pdf_ = pdf;
-  cache_ = cache;
-  limiter_ = limiter;
-  // The limiter never refers to a density outside this model.
-  if (limiter_)
-    limiter_->set_pdf(pdf_);
+  pdf_ = pdf.release();
+  cache_ = cache.release();
+  limiter_ = limiter.release();
   return *this;
 }
 
@@ -151,9 +158,11 @@ kesp_vector_model_cache& kesp_vector_model::cache() const
 
 kesp_vector_model_cache* kesp_vector_model::new_cache() const
 {
-  kesp_vector_model_cache* c = own_cache().clone();
+  // Held until bound: a binding that runs out of memory (a cache with parts of its own clones
+  // them) must not leak the clone.
+  std::unique_ptr<kesp_vector_model_cache> c(own_cache().clone());
   c->set_model(*this);
-  return c;
+  return c.release();
 }
 
 std::string kesp_vector_model::use_problem() const
@@ -171,11 +180,12 @@ void kesp_vector_model::set_cache(const kesp_vector_model_cache& cache)
 
 void kesp_vector_model::set_params_limiter(const kesp_params_limiter& limiter)
 {
-  kesp_params_limiter* l = limiter.clone();
+  // Bound to this model's density, or to none: never to the density of the limiter's source. It is
+  // bound before it is taken, so that a binding that runs out of memory leaves the model as it was.
+  std::unique_ptr<kesp_params_limiter> l(limiter.clone());
+  l->set_pdf(pdf_);
   delete limiter_;
-  limiter_ = l;
-  // Bound to this model's density, or to none: never to the density of the limiter's source.
-  limiter_->set_pdf(pdf_);
+  limiter_ = l.release();
 }
 
 void kesp_vector_model::print_summary(std::ostream& os) const

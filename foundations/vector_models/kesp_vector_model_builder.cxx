@@ -27,12 +27,14 @@ kesp_vector_model_builder& kesp_vector_model_builder::operator=(const kesp_vecto
 {
   if (this == &other)
     return *this;
-  xulp_builder_base* b = other.pdf_builder_ ? other.pdf_builder_->clone() : nullptr;
-  kesp_params_limiter* l = other.params_limiter_ ? other.params_limiter_->clone() : nullptr;
+  // Both are cloned before either is taken: a copy that runs out of memory leaves this builder as
+  // it was and leaks nothing (the copy constructor, which comes here, would run no destructor).
+  std::unique_ptr<xulp_builder_base> b(other.pdf_builder_ ? other.pdf_builder_->clone() : nullptr);
+  std::unique_ptr<kesp_params_limiter> l(other.params_limiter_ ? other.params_limiter_->clone() : nullptr);
   delete pdf_builder_;
   delete params_limiter_;
-  pdf_builder_ = b;
-  params_limiter_ = l;
+  pdf_builder_ = b.release();
+  params_limiter_ = l.release();
   return *this;
 }
 

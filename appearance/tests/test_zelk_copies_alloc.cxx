@@ -1,0 +1,118 @@
+// Appearance objects that own their parts through pointers, made, copied, bound and assigned while
+// memory runs out at one allocation after another: nothing is left behind, and an assignment that
+// fails leaves its object as it was.
+
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include <orvane_alloc_failures.h>
+
+#include <trov_normals_from_parts_2d.h>
+#include <trov_profile_sampler_2d.h>
+
+#include "zelk_app_model.h"
+#include "zelk_app_model_builder.h"
+#include "zelk_app_model_instance.h"
+#include "zelk_builder_fixture.h"
+#include "zelk_merged_sampler.h"
+#include "zelk_model_fixture.h"
+#include "zelk_mr_app_model.h"
+#include "zelk_mr_app_model_builder.h"
+#include "zelk_profile_set_sampler.h"
+#include "zelk_profiles_to_sample.h"
+#include "zelk_test_util.h"
+#include "zelk_texture_model.h"
+#include "zelk_texture_model_builder.h"
+#include "zelk_texture_model_instance.h"
+#include "zelk_triangle_sampler.h"
+#include "zelk_triangles_to_sample.h"
+
+namespace
+{
+template <class T>
+std::string record(const T& x)
+{
+  return zelk_record_bytes([&](vsl_b_ostream& bos) { x.b_write(bos); });
+}
+
+//: A texture instance's record and the objects it refers to and owns.
+std::pair<std::string, std::pair<const void*, const void*>> instance_state(const zelk_texture_model_instance& i)
+{
+  return {record(i), {&i.model(), i.sampler_ptr()}};
+}
+
+zelk_profile_set_sampler profile_set_sampler()
+{
+  zelk_profile_set_sampler s;
+  s.set_profile_sampler(trov_profile_sampler_2d<vxl_byte>());
+  return s;
+}
+} // namespace
+
+TEST(zelk_copies_alloc, constructions_that_run_out_of_memory_leave_nothing_behind)
+{
+  zelk_test_register_loaders();
+  const zelk_test_level one(2, 1);
+  const zelk_mr_app_model mr = zelk_test_mr_model(2, true);
+  const zelk_texture_model texture = zelk_test_triangle_texture_model();
+  const zelk_texture_model_instance texture_inst(texture);
+  const zelk_app_model_instance app_inst(one.level);
+  const zelk_triangles_to_sample region = zelk_test_object_region();
+  const zelk_app_model_builder level_builder = zelk_test_level_builder();
+  const zelk_mr_app_model_builder mr_builder = zelk_test_mr_builder(2, 200);
+  const zelk_profile_set_sampler profiles = profile_set_sampler();
+  zelk_profiles_to_sample profile_region;
+  profile_region.set_direction_computer(trov_normals_from_parts_2d());
+  profile_region.set_sampler(profiles);
+  zelk_merged_sampler merged;
+  merged.add_sampler(zelk_triangle_sampler<vxl_byte>());
+  merged.add_sampler(profiles);
+
+  orvane_expect_no_leak("copy of an appearance model", [&] { zelk_app_model m(one.level); });
+  orvane_expect_no_leak("copy of a multi-resolution appearance model", [&] { zelk_mr_app_model m(mr); });
+  orvane_expect_no_leak("copy of a texture model", [&] { zelk_texture_model m(texture); });
+  orvane_expect_no_leak("texture instance bound to a model", [&] { zelk_texture_model_instance i(texture); });
+  orvane_expect_no_leak("copy of a texture instance", [&] { zelk_texture_model_instance i(texture_inst); });
+  orvane_expect_no_leak("appearance instance bound to a model", [&] { zelk_app_model_instance i(one.level); });
+  orvane_expect_no_leak("copy of an appearance instance", [&] { zelk_app_model_instance i(app_inst); });
+  orvane_expect_no_leak("copy of a triangles region", [&] { zelk_triangles_to_sample r(region); });
+  orvane_expect_no_leak("copy of a texture model builder",
+                        [&] { zelk_texture_model_builder b(level_builder.texture_builder()); });
+  orvane_expect_no_leak("copy of an appearance model builder", [&] { zelk_app_model_builder b(level_builder); });
+  orvane_expect_no_leak("copy of a multi-resolution builder", [&] { zelk_mr_app_model_builder b(mr_builder); });
+  orvane_expect_no_leak("copy of a profile-set sampler", [&] { zelk_profile_set_sampler s(profiles); });
+  orvane_expect_no_leak("copy of a profiles region", [&] { zelk_profiles_to_sample r(profile_region); });
+  orvane_expect_no_leak("copy of a merged sampler", [&] { zelk_merged_sampler m(merged); });
+  orvane_expect_no_leak("sampler added to a merged sampler", [&] {
+    zelk_merged_sampler m;
+    m.add_sampler(profiles);
+  });
+}
+
+TEST(zelk_copies_alloc, assignments_that_run_out_of_memory_leave_the_object_as_it_was)
+{
+  zelk_test_register_loaders();
+  const zelk_test_level one(2, 1);
+  const zelk_test_level two(3, 2, 1.0);
+  const zelk_texture_model texture = zelk_test_triangle_texture_model();
+  const zelk_texture_model other_texture = zelk_test_texture_model(2);
+  const zelk_texture_model_instance other_inst(other_texture);
+  zelk_merged_sampler merged;
+  merged.add_sampler(zelk_triangle_sampler<vxl_byte>());
+  merged.add_sampler(profile_set_sampler());
+
+  orvane_expect_unchanged_on_failure(
+      "appearance model assigned", [&] { return zelk_app_model(one.level); },
+      [&](zelk_app_model& m) { m = two.level; }, record<zelk_app_model>);
+  orvane_expect_unchanged_on_failure(
+      "texture model assigned", [&] { return zelk_texture_model(texture); },
+      [&](zelk_texture_model& m) { m = other_texture; }, record<zelk_texture_model>);
+  orvane_expect_unchanged_on_failure(
+      "texture instance assigned", [&] { return zelk_texture_model_instance(texture); },
+      [&](zelk_texture_model_instance& i) { i = other_inst; }, instance_state);
+  orvane_expect_unchanged_on_failure(
+      "merged sampler assigned", [] { return zelk_merged_sampler(); },
+      [&](zelk_merged_sampler& m) { m = merged; }, record<zelk_merged_sampler>);
+}

@@ -1,0 +1,93 @@
+#ifndef orvane_alloc_failures_h_
+#define orvane_alloc_failures_h_
+// Checks for code that runs out of memory, for the test programs that link the allocation counter
+// (orvane_count_allocations.h): for N = 1, 2, ... the code runs with its N-th allocation failing,
+// until a run in which no allocation failed.
+//   orvane_expect_no_leak(what, f): f builds what it tests and lets it go; whatever comes out of
+//     it, every run must end with as many blocks live as it began with.
+//   orvane_expect_unchanged_on_failure(what, make, op, state): an operation on an object either
+//     succeeds or lets std::bad_alloc out and leaves state(object) as it was.
+
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "orvane_count_allocations.h"
+
+//: Runs op with its n-th allocation failing; true when an allocation failed. *threw tells whether
+//  std::bad_alloc came out of op (any other exception goes on).
+template <class Op>
+bool orvane_run_failing_nth(long n, Op op, bool* threw)
+{
+  *threw = false;
+  orvane_alloc::fail_nth(n);
+  try
+  {
+    op();
+  }
+  catch (const std::bad_alloc&)
+  {
+    *threw = true;
+  }
+  const bool failed = orvane_alloc::nth_failed();
+  orvane_alloc::fail_nth(0);
+  return failed;
+}
+
+//: f runs once with all the memory it needs first, so that what it reaches for the first time
+//  (tables made on first use) is there before the blocks are counted.
+template <class F>
+void orvane_expect_no_leak(const char* what, F f)
+{
+  f();
+  for (long n = 1; n < 1000000; ++n)
+  {
+    const long before = orvane_alloc::live();
+    bool threw = false;
+    const bool failed = orvane_run_failing_nth(n, f, &threw);
+    const long left = orvane_alloc::live() - before;
+    if (left != 0)
+    {
+      ADD_FAILURE() << what << ": allocation " << n << " failing leaves " << left << " block(s) behind";
+      return;
+    }
+    if (!failed)
+    {
+      EXPECT_GT(n, 1) << what << " allocates nothing";
+      return;
+    }
+    if (!threw)
+      ADD_FAILURE() << what << ": allocation " << n << " failed and no std::bad_alloc came out";
+  }
+  ADD_FAILURE() << what << ": no end to the allocations";
+}
+
+template <class Make, class Op, class State>
+void orvane_expect_unchanged_on_failure(const char* what, Make make, Op op, State state)
+{
+  for (long n = 1; n < 1000000; ++n)
+  {
+    auto object = make();
+    const auto before = state(object);
+    bool threw = false;
+    const bool failed = orvane_run_failing_nth(n, [&]() { op(object); }, &threw);
+    if (!failed)
+    {
+      EXPECT_GT(n, 1) << what << " allocates nothing";
+      return;
+    }
+    if (!threw)
+    {
+      ADD_FAILURE() << what << ": allocation " << n << " failed and no std::bad_alloc came out";
+      return;
+    }
+    if (!(state(object) == before))
+    {
+      ADD_FAILURE() << what << ": allocation " << n << " failing changes the object";
+      return;
+    }
+  }
+  ADD_FAILURE() << what << ": no end to the allocations";
+}
+
+#endif // orvane_alloc_failures_h_

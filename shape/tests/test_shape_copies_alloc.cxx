@@ -1,0 +1,124 @@
+// Objects of the shape library that own their parts through pointers, made, copied, bound and
+// assigned while memory runs out at one allocation after another: nothing is left behind, and an
+// assignment or a binding that fails leaves its object as it was.
+
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <orvane_alloc_failures.h>
+
+#include <fenk_gaussian_pyramid_builder_2d.h>
+#include <kesp_box_limits.h>
+#include <kesp_eigen_model.h>
+
+#include "../trov_align_subset.h"
+#include "../trov_mr_shape_model.h"
+#include "../trov_points_pyramid.h"
+#include "../trov_same_points_pyramid_builder.h"
+#include "../trov_shape_model.h"
+#include "../trov_shape_model_instance.h"
+#include "../trov_shape_wt_fit.h"
+#include "../trov_smi_level_changer.h"
+#include "trov_shape_model_fixture.h"
+#include "trov_test_util.h"
+
+namespace
+{
+//: A model with every owned part: density, cache, limiter, aligner and weighted fitter.
+trov_shape_model full_model()
+{
+  kesp_box_limits box;
+  trov_shape_model m = trov_smf::model(&box);
+  m.set_wt_fit(trov_shape_wt_fit_2d());
+  return m;
+}
+
+//: An instance bound to model with parameters b, a similarity pose and an offset.
+trov_shape_model_instance bound_instance(const trov_shape_model& model, const vnl_vector<double>& b)
+{
+  trov_shape_model_instance inst(model);
+  inst.set_params(b);
+  inst.pose(trov_smf::similarity(1.5, 0.3, 2, 1));
+  inst.set_offset(vnl_vector<double>(2 * trov_smf::n_pts, 0.01));
+  inst.set_reset_clears_offset(false);
+  return inst;
+}
+
+//: What an instance is: its model, parameters, pose, offset and image-frame points.
+std::pair<const void*, std::vector<double>> state(const trov_shape_model_instance& inst)
+{
+  std::vector<double> v(inst.params().begin(), inst.params().end());
+  v.insert(v.end(), inst.pose().begin(), inst.pose().end());
+  v.insert(v.end(), inst.offset().begin(), inst.offset().end());
+  v.push_back(inst.reset_clears_offset() ? 1.0 : 0.0);
+  const vnl_vector<double>& p = inst.points().vector();
+  v.insert(v.end(), p.begin(), p.end());
+  return {&inst.model(), v};
+}
+
+std::string record(const trov_shape_model& m)
+{
+  return trov_record_bytes([&](vsl_b_ostream& bos) { m.b_write(bos); });
+}
+} // namespace
+
+TEST(shape_copies_alloc, constructions_that_run_out_of_memory_leave_nothing_behind)
+{
+  const trov_shape_model model = full_model();
+  const kesp_eigen_model vm = trov_smf::vector_model();
+  const trov_align_similar_2d al = trov_smf::aligner();
+  const trov_shape_model_instance inst = bound_instance(model, trov_vec({0.1, -0.05, 0.02}));
+  const trov_align_subset subset(al, {0, 2, 4, 6});
+  trov_mr_shape_model mr;
+  mr.set(3, fenk_gaussian_pyramid_builder_2d<vxl_byte>(), trov_same_points_pyramid_builder(),
+         trov_smi_level_changer());
+  const trov_same_points_pyramid_builder same_points;
+  const trov_points_2d pts = trov_smf::points(trov_smf::mean_shape());
+  trov_points_pyramid separate;
+  separate.set_levels({pts.clone(), pts.clone()});
+
+  orvane_expect_no_leak("shape model from a vector model and an aligner", [&] { trov_shape_model m(vm, al); });
+  orvane_expect_no_leak("copy of a shape model", [&] { trov_shape_model m(model); });
+  orvane_expect_no_leak("shape instance bound to a model", [&] { trov_shape_model_instance i(model); });
+  orvane_expect_no_leak("copy of a bound shape instance", [&] { trov_shape_model_instance i(inst); });
+  orvane_expect_no_leak("clone of a bound shape instance", [&] { delete inst.clone(); });
+  orvane_expect_no_leak("subset aligner around an aligner", [&] { trov_align_subset s(al); });
+  orvane_expect_no_leak("subset aligner with a subset", [&] { trov_align_subset s(al, {0, 2, 4}); });
+  orvane_expect_no_leak("copy of a subset aligner", [&] { trov_align_subset s(subset); });
+  orvane_expect_no_leak("pyramid of the same points", [&] {
+    trov_points_pyramid p;
+    same_points.build(p, pts);
+  });
+  orvane_expect_no_leak("copy of a pyramid of separate levels", [&] { trov_points_pyramid p(separate); });
+  orvane_expect_no_leak("copy of a multi-resolution shape model", [&] { trov_mr_shape_model m(mr); });
+  orvane_expect_no_leak("clone of a multi-resolution shape model", [&] { delete mr.clone(); });
+}
+
+TEST(shape_copies_alloc, assignments_and_bindings_that_run_out_of_memory_leave_the_object_as_it_was)
+{
+  const trov_shape_model model = full_model();
+  // Another model: another mean, no box limits, no weighted fitter.
+  kesp_eigen_model vm = trov_smf::vector_model();
+  vm.set(trov_smf::modes(), trov_smf::mean_shape() * 1.1, 1.0, 0.001, trov_smf::mode_vars());
+  const trov_shape_model other_model(vm, trov_smf::aligner());
+  const trov_shape_model_instance other = bound_instance(other_model, trov_vec({-0.1, 0.05, 0.0}));
+
+  orvane_expect_unchanged_on_failure(
+      "shape instance assigned", [&] { return bound_instance(model, trov_vec({0.1, -0.05, 0.02})); },
+      [&](trov_shape_model_instance& i) { i = other; }, state);
+  orvane_expect_unchanged_on_failure(
+      "shape instance bound to another model",
+      [&] { return bound_instance(model, trov_vec({0.1, -0.05, 0.02})); },
+      [&](trov_shape_model_instance& i) { i.set_model(other_model); }, state);
+  orvane_expect_unchanged_on_failure(
+      "shape model assigned", [&] { return trov_shape_model(model); },
+      [&](trov_shape_model& m) { m = other_model; }, record);
+  orvane_expect_unchanged_on_failure(
+      "shape model set from a vector model and an aligner", [&] { return trov_shape_model(model); },
+      [&](trov_shape_model& m) { m.set(vm, trov_smf::aligner()); }, record);
+  orvane_expect_unchanged_on_failure(
+      "shape model given another aligner", [&] { return trov_shape_model(model); },
+      [&](trov_shape_model& m) { m.set_aligner(trov_align_subset(trov_smf::aligner())); }, record);
+}
