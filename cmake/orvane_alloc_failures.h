@@ -7,8 +7,12 @@
 //     it, every run must end with as many blocks live as it began with.
 //   orvane_expect_unchanged_on_failure(what, make, op, state): an operation on an object either
 //     succeeds or lets std::bad_alloc out and leaves state(object) as it was.
+//   orvane_alloc::for_every_allocation(one), with orvane_alloc::with_nth_failing(n, work): the
+//     loop for checks of one's own, with what each run wrote to the standard streams.
 
+#include <functional>
 #include <new>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -89,5 +93,50 @@ void orvane_expect_unchanged_on_failure(const char* what, Make make, Op op, Stat
   }
   ADD_FAILURE() << what << ": no end to the allocations";
 }
+
+namespace orvane_alloc
+{
+//: How one run of the work went with one allocation made to fail.
+struct attempt
+{
+  bool threw = false;   // std::bad_alloc came out
+  bool failed = false;  // the chosen allocation was reached (and failed)
+  std::string out, err; // what went to the standard output and the error stream
+};
+
+//: Runs work with the n-th allocation from now failing, its standard output and error stream
+//  captured; only std::bad_alloc is caught.
+inline attempt with_nth_failing(long n, const std::function<void()>& work)
+{
+  attempt a;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  a.failed = orvane_run_failing_nth(n, work, &a.threw);
+  a.out = testing::internal::GetCapturedStdout();
+  a.err = testing::internal::GetCapturedStderr();
+  return a;
+}
+
+//: Calls one(n) for n = 1, 2, ... until a call in which no allocation failed (the work needs fewer
+//  than n); returns how many calls ended in std::bad_alloc. A std::bad_alloc that no failed
+//  allocation explains fails the test.
+inline long for_every_allocation(const std::function<attempt(long)>& one)
+{
+  long threw = 0;
+  for (long n = 1; n < 100000; ++n)
+  {
+    const attempt a = one(n);
+    if (a.threw)
+    {
+      EXPECT_TRUE(a.failed) << "std::bad_alloc with no allocation failed, at " << n;
+      ++threw;
+    }
+    if (!a.failed)
+      return threw;
+  }
+  ADD_FAILURE() << "the work never ended without a failed allocation";
+  return threw;
+}
+} // namespace orvane_alloc
 
 #endif // orvane_alloc_failures_h_

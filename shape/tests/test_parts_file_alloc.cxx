@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <orvane_alloc_sweep.h>
+#include <orvane_alloc_failures.h>
 
 #include "../trov_parts.h"
 #include "../trov_parts_file.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <orvane_alloc_sweep.h>
+#include <orvane_alloc_failures.h>
 
 #include <fenk_image_2d_of.h>
 #include <trov_byte_image_2d_io.h>

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <orvane_alloc_sweep.h>
+#include <orvane_alloc_failures.h>
 
 #include "../lirn_tri_vertices.h"
 

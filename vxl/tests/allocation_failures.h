@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <orvane_count_allocations.h>
+#include <orvane_alloc_failures.h>
 
 namespace allocation_failures
 {
@@ -33,17 +33,7 @@ template <class Op>
 outcome run_failing_nth(long n, Op op)
 {
   bool threw = false;
-  orvane_alloc::fail_nth(n);
-  try
-  {
-    op();
-  }
-  catch (const std::bad_alloc&)
-  {
-    threw = true;
-  }
-  const bool failed = orvane_alloc::nth_failed();
-  orvane_alloc::fail_nth(0);
+  const bool failed = orvane_run_failing_nth(n, op, &threw);
   if (threw && !failed)
     ADD_FAILURE() << "std::bad_alloc with no failure armed (allocation " << n << ")";
   if (!failed)

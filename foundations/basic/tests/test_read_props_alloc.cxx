@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include <orvane_alloc_sweep.h>
+#include <orvane_alloc_failures.h>
 
 #include "../ozb_parse_block.h"
 #include "../ozb_read_props.h"
