@@ -61,15 +61,7 @@ class process_examples_test : public ::testing::Test
     // Each test may run in a process of its own, at the same time as the others: each process
     // makes its own set.
     set_dir = scratch_dir("loop_set_" + std::to_string(::getpid()));
-    orvane_example_set_options options;
-    options.dir = set_dir;
-    options.n_examples = 6;
-    options.ni = 200;
-    options.nj = 150;
-    options.seed = 3;
-    options.model.n_levels = 1;
-    options.model.n_pixels = 400;
-    ASSERT_TRUE(orvane_write_example_set(options));
+    ASSERT_TRUE(orvane_write_example_set(set_options(set_dir)));
     model = new zelk_mr_app_model;
     ASSERT_TRUE(model->read_from_file(set_dir + "/models/face.qmd"));
   }
@@ -78,6 +70,20 @@ class process_examples_test : public ::testing::Test
     delete model;
     model = nullptr;
     std::filesystem::remove_all(set_dir);
+  }
+
+  //: The generated set of the tests, in dir: six examples of 200 x 150 pixels, a one-level model.
+  static orvane_example_set_options set_options(const std::string& dir)
+  {
+    orvane_example_set_options options;
+    options.dir = dir;
+    options.n_examples = 6;
+    options.ni = 200;
+    options.nj = 150;
+    options.seed = 3;
+    options.model.n_levels = 1;
+    options.model.n_pixels = 400;
+    return options;
   }
 
   //: Example k of the generated set under the points-file name name.
@@ -461,14 +467,7 @@ TEST_F(process_examples_test, a_model_whose_samples_continue_from_the_earlier_on
   const std::unique_ptr<zelk_region_to_sample> region(model->level(0).texture_model().region().clone());
   region->set_sampler(merged);
   const std::string dir = scratch_dir("random_set_" + std::to_string(::getpid()));
-  orvane_example_set_options options;
-  options.dir = dir;
-  options.n_examples = 6;
-  options.ni = 200;
-  options.nj = 150;
-  options.seed = 3;
-  options.model.n_levels = 1;
-  options.model.n_pixels = 400;
+  orvane_example_set_options options = set_options(dir);
   options.model.region = region.get();
   ASSERT_TRUE(orvane_write_example_set(options));
   zelk_mr_app_model random_model;
