@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include <vgl/vgl_box_2d.h>
 #include <vsl/vsl_binary_io.h>
@@ -133,7 +134,9 @@ std::vector<std::unique_ptr<zelk_region_to_sample>>& prototype_list()
 
 void zelk_region_to_sample::add_region_prototype(const zelk_region_to_sample& r)
 {
-  prototype_list().emplace_back(r.clone());
+  // Held before the list grows, so that a list that cannot grow leaks nothing.
+  std::unique_ptr<zelk_region_to_sample> p(r.clone());
+  prototype_list().push_back(std::move(p));
 }
 
 const std::vector<std::unique_ptr<zelk_region_to_sample>>& zelk_region_to_sample::region_prototypes()

@@ -8,8 +8,17 @@
 fenk_image_pyramid::fenk_image_pyramid(const fenk_image_pyramid& that)
   : base_pixel_width_(that.base_pixel_width_), scale_step_(that.scale_step_)
 {
-  image_.reserve(that.image_.size());
-  for (const fenk_image* im : that.image_) image_.push_back(im->clone());
+  // No destructor runs when a constructor throws: the levels cloned so far are deleted here.
+  try
+  {
+    image_.reserve(that.image_.size());
+    for (const fenk_image* im : that.image_) image_.push_back(im->clone());
+  }
+  catch (...)
+  {
+    deleteImages();
+    throw;
+  }
 }
 
 fenk_image_pyramid& fenk_image_pyramid::operator=(const fenk_image_pyramid& that)
