@@ -1,9 +1,10 @@
 #ifndef orvane_count_allocations_h_
 #define orvane_count_allocations_h_
 // Counting the allocations of a piece of code, for the tests that check that a loop allocates
-// nothing. A test program that includes this header links cmake/orvane_count_allocations.cxx,
-// which replaces the global operator new and delete (and can make large allocations fail, or one
-// chosen allocation, as when memory runs out at that moment and is had again afterwards).
+// nothing. A test program that includes this header is declared COUNTS_ALLOCATIONS in
+// orvane_add_gtest, which links cmake/orvane_count_allocations.cxx: it replaces the global
+// operator new and delete (and can make large allocations fail, or one chosen allocation, as when
+// memory runs out at that moment and is had again afterwards).
 
 #include <cstddef>
 
