@@ -412,13 +412,19 @@ struct example_outcome
   std::string image_name;
 };
 
-//: Marks o as an example for which memory could not be had, naming its image if its name can be
-// had.
-void note_no_memory(example_outcome& o, const trov_marked_images& marked_images)
+//: Marks o as an example for which memory could not be had.
+void note_no_memory(example_outcome& o)
 {
   o.fitted = false;
   o.no_memory = true;
   o.fixed_reason = "not enough memory";
+}
+
+//: Marks o as an example for which memory could not be had, naming its image (marked_images is at
+// the example) if its name can be had.
+void note_no_memory(example_outcome& o, const trov_marked_images& marked_images)
+{
+  note_no_memory(o);
   try
   {
     o.image_name = marked_images.image_file_name();
@@ -812,9 +818,7 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
       catch (const std::bad_alloc&)
       {
         // From an iterator that could not move to the example: this example only.
-        r.outcome.fitted = false;
-        r.outcome.no_memory = true;
-        r.outcome.fixed_reason = "not enough memory";
+        note_no_memory(r.outcome);
       }
     }
     if (!r.outcome.fitted)

@@ -102,15 +102,14 @@ void zelk_set_thread_starter(zelk_thread_starter starter);
 // (zelk_set_thread_starter), or the memory of their copies, leave the work to those that started,
 // or to the calling thread when none did, after one line "WARNING: ..." on std::cerr; so does
 // memory refused for what the threads share (the slots of their results, the holding of their
-// console text), before any starts. The
-// iterators must then clone themselves (trov_marked_images::clone) and reach example k with
-// set_index(k); examples that is not marked_images is cloned but not moved, as the loop on one
-// thread does not move it. A trov_sm_data_wrapper whose missing-file policy waits for a missing
-// file, and a model whose sampler's samples continue from its earlier ones (a random sampler,
+// console text), before any starts. The iterators must then clone themselves
+// (trov_marked_images::clone) and reach example k with set_index(k); examples that is not
+// marked_images is cloned but not moved, as the loop on one thread does not move it. A
+// trov_sm_data_wrapper whose missing-file policy waits for a missing file, and a model whose
+// sampler's samples continue from its earlier ones (a random sampler,
 // zelk_region_sampler::depends_on_earlier_samples), are walked on one thread whatever n_threads
-// says. An exception an example raises (such as
-// the missing-file policy that stops the run) leaves process_examples after the console text and
-// files of the examples before it, as on one thread.
+// says. An exception an example raises (such as the missing-file policy that stops the run) leaves
+// process_examples after the console text and files of the examples before it, as on one thread.
 //
 // Returns the number of examples that could not be processed (0 when all succeeded). Memory that
 // runs out never leaves process_examples by std::bad_alloc, on any thread.

@@ -30,8 +30,8 @@ class ozb_console_router;
 //: While it lives, the buffers of std::cout and std::cerr are replaced: what a thread writes while
 // it holds an ozb_console_text (ozb_console_hold) goes into that text; what other threads write
 // goes to the console, one write at a time. The replacement is unbuffered, so that threads share
-// no buffer. Text that cannot be held for lack of memory is dropped; the streams stay good. Made and destroyed on the thread that writes the held texts out, while no other
-// thread writes.
+// no buffer. Text that cannot be held for lack of memory is dropped; the streams stay good. Made
+// and destroyed on the thread that writes the held texts out, while no other thread writes.
 class ozb_console_capture
 {
  public:
