@@ -76,7 +76,8 @@ class trov_mr_app_model_base
 
   //: Reads the model (b_read) from a binary file. False when path is not a regular file (a FIFO,
   //  a device, a directory), the file cannot be opened as a binary stream or the read leaves the
-  //  stream failed.
+  //  stream failed. Memory that runs out, the memory to open the file included, gives
+  //  std::bad_alloc.
   bool read_from_file(const std::string& path);
   //: Writes the model (b_write) to a binary file. False when the file cannot be opened or the
   //  write fails.

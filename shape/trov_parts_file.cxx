@@ -284,8 +284,8 @@ bool trov_read_parts(const std::string& path, trov_parts& parts)
   // Only a regular file is opened: a FIFO would keep the reader waiting and a device never ends.
   if (!vul_file::is_regular_file(path))
     return false;
-  std::ifstream ifs(path.c_str());
-  if (!ifs)
+  std::ifstream ifs;
+  if (!ozb_open_input(ifs, path))
     return false;
   // One part serves every block, so a field a block does not give keeps the value of the block
   // before (the curve type of a set_of_points block).

@@ -190,8 +190,8 @@ bool trov_points_io_2d::load_old_format(trov_points_2d& points, const std::strin
   std::cout << "Loading points in old format from " << path << std::endl;
   if (!vul_file::is_regular_file(path))
     return false;
-  std::ifstream file(path.c_str());
-  if (!file)
+  std::ifstream file;
+  if (!ozb_open_input(file, path))
     return false;
   int n = 0;
   if (!ozb_extract(file, n))

@@ -66,7 +66,8 @@ class trov_points_io_2d : public trov_points_io
   //: Reads an older-form file (a count, then the pairs) into points; prints
   //  "Loading points in old format from <path>" on the standard output. False when the file is not
   //  a regular file or cannot be opened, the count cannot be read or the pairs cannot all be read
-  //  (points then unchanged).
+  //  (points then unchanged). Memory that runs out, the memory to open the file included, gives
+  //  std::bad_alloc, the points unchanged.
   static bool load_old_format(trov_points_2d& points, const std::string& path);
 
  protected:

@@ -302,8 +302,8 @@ bool trov_shape_model_data::load_text(const std::string& name)
     std::cerr << "Couldn't read " << file_name << " : not a regular file" << std::endl;
     return false;
   }
-  std::ifstream file(file_name.c_str());
-  if (!file) {
+  std::ifstream file;
+  if (!ozb_open_input(file, file_name)) {
     std::cerr << "Couldn't open " << file_name << std::endl;
     return false;
   }

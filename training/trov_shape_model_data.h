@@ -40,8 +40,8 @@ class trov_shape_model_data
   //  "shape_variant_maker:", a value that cannot be read or a malformed training_set block (no
   //  "{", a points name without its ":" word, or the end of the file inside the block; the file
   //  lists then keep what they held).
-  //  Memory that runs out while the file is read is no fault of the file and no reason for a
-  //  shorter description: std::bad_alloc comes out of load, and the description stays as it was
+  //  Memory that runs out while the file is opened or read is no fault of the file and no reason
+  //  for a shorter description: std::bad_alloc comes out of load, and the description stays as it was
   //  before the call, so that the caller can report the file as not loaded and say why. A file
   //  that cannot be read to its end (a read error) gives "Couldn't read " and its name, and false.
   bool load(const std::string& name);

@@ -14,8 +14,7 @@ bool trov_open_text_file(std::ifstream& file, const std::string& path, const cha
     std::cerr << who << path << " is not a regular file." << std::endl;
     return false;
   }
-  file.open(path.c_str());
-  if (!file) {
+  if (!ozb_open_input(file, path)) {
     std::cerr << who << "Unable to open " << path << " for input." << std::endl;
     return false;
   }

@@ -12,7 +12,8 @@
 //: Opens file on path for text input, only when path names a regular file: a device such as
 //  /dev/zero would never end and a FIFO would keep the reader waiting, so neither is opened. False,
 //  after who, "Unable to open ", the path and " for input." (no such file, or no permission) or
-//  who, the path and " is not a regular file." on the error stream, when the file is not open.
+//  who, the path and " is not a regular file." on the error stream, when the file is not open. A
+//  file that cannot be opened for want of memory gives std::bad_alloc, with nothing printed.
 bool trov_open_text_file(std::ifstream& file, const std::string& path, const char* who);
 
 //: Longest word the text readers take in one piece; a longer word is read as several words, so a

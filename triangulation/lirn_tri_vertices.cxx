@@ -174,9 +174,7 @@ bool lirn_tri_vertices_io::load_the_tri(const std::string& path, std::vector<lir
 {
   // Only a regular file is opened: a FIFO would keep the reader waiting and a device never ends.
   std::ifstream ifs;
-  if (vul_file::is_regular_file(path))
-    ifs.open(path.c_str());
-  if (!ifs.is_open())
+  if (!vul_file::is_regular_file(path) || !ozb_open_input(ifs, path))
   {
     std::cerr << load_name << '\n' << "Cannot open file: " << path << " for input" << '\n';
     return false;

@@ -4,6 +4,9 @@
 // \file
 // \brief Reading from a standard input stream without taking a failed allocation for bad input.
 //
+// A file opened for reading through ozb_open_input gives std::bad_alloc when it cannot be opened
+// for want of memory, instead of passing for a missing file.
+//
 // The stream's own reading functions (is >> x, std::getline, get, ignore) catch whatever is thrown
 // while they read - std::bad_alloc when memory runs out part-way through a word or a number - and
 // set badbit instead, so that a reader would see a damaged file and report it as one. The readers
@@ -15,6 +18,8 @@
 // Code run through ozb_reading must not set badbit on purpose (is.clear(std::ios::badbit)): with
 // the mask that throws, and the code would end there.
 
+#include <cerrno>
+#include <fstream>
 #include <istream>
 #include <new>
 #include <string>
@@ -65,6 +70,19 @@ inline std::istream& ozb_getline(std::istream& is, std::string& s)
 {
   ozb_reading(is, [&] { std::getline(is, s); });
   return is;
+}
+
+//: file.open(path, mode), for reading. A file that cannot be opened for want of memory (the C
+//  library could not have the FILE behind the stream, or the system could not have its own memory:
+//  errno ENOMEM) is no missing or unreadable file: std::bad_alloc comes out. Otherwise the result
+//  tells whether the file is open (false for a file that is absent, or that may not be read).
+inline bool ozb_open_input(std::ifstream& file, const std::string& path, std::ios::openmode mode = std::ios::in)
+{
+  errno = 0;
+  file.open(path.c_str(), mode);
+  if (!file.is_open() && errno == ENOMEM)
+    throw std::bad_alloc();
+  return file.is_open();
 }
 
 #endif // ozb_stream_alloc_h_

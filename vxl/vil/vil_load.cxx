@@ -1,8 +1,10 @@
 #include "vil_load.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,20 +35,32 @@ const file_format formats[] = {
 // Reads the whole file; false when it cannot be opened or read, or is not a regular file. The file
 // is opened without waiting, so that a FIFO does not keep the reader waiting for a writer; it and
 // every other kind of file (a directory, a device such as /dev/zero that never ends) is refused
-// (with a message when verbose).
+// (with a message when verbose). Running out of memory is no property of the file: opening or
+// reading it that fails with ENOMEM (the kernel's, or the C library's for the FILE and its buffer)
+// is std::bad_alloc, with nothing left open.
 bool read_file(const char* filename, std::vector<unsigned char>& bytes, bool verbose)
 {
+  errno = 0;
   const int fd = ::open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return false;
+  }
   struct stat st;
+  errno = 0;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool no_memory = errno == ENOMEM;
     ::close(fd);
+    if (no_memory) throw std::bad_alloc();
     if (verbose) std::cerr << "vil_load: [" << filename << "] is not a regular file\n";
     return false;
   }
+  errno = 0;
   std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
+    const bool no_memory = errno == ENOMEM;
     ::close(fd);
+    if (no_memory) throw std::bad_alloc();
     return false;
   }
   // Closed however the reading ends (running out of memory for the bytes included).
@@ -56,7 +70,12 @@ bool read_file(const char* filename, std::vector<unsigned char>& bytes, bool ver
   unsigned char buf[65536];
   std::size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
-  return !std::ferror(f);
+  // errno is the failed read's (a stream that found no memory for its buffer reads without one).
+  if (std::ferror(f)) {
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return false;
+  }
+  return true;
 }
 
 vil_image_resource_sptr decode(const unsigned char* data, std::size_t n)

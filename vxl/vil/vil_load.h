@@ -2,9 +2,10 @@
 #define vil_load_h_
 // Reading image files. The format is recognised from the file's content (JPEG, PNG, TIFF, PNM,
 // BMP), not from its name. A file that no format can read, or that is damaged or truncated, gives
-// a null pointer. Running out of memory is no property of the file: it is std::bad_alloc, out of
-// the call (whether it happens in this library or inside libpng, zlib or libjpeg; libtiff does not
-// say why it fails, so a TIFF file it could not read for want of memory gives a null pointer).
+// a null pointer, and so does a file that cannot be opened (missing, not readable, not a regular
+// file). Running out of memory is no property of the file: it is std::bad_alloc, out of the call,
+// whether it happens in this library, inside libpng, zlib, libjpeg or libtiff, or in opening and
+// reading the file (the system or the C library failing with ENOMEM).
 //
 //   vil_image_resource_sptr r = vil_load_image_resource("a.png");
 //   vil_image_view<vxl_byte> im = vil_load("a.png");   // empty when the pixels are not bytes

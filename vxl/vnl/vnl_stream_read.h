@@ -4,11 +4,14 @@
 // std::istream catch every exception thrown while they work (std::bad_alloc from the buffer that
 // collects the digits of a number, above all) and only put the stream into its bad state, so that a
 // reader could not tell running out of memory from text that is no number. Inside
-// vnl_detail::read_passing_exceptions such an exception comes out of the call instead.
+// vnl_detail::read_passing_exceptions such an exception comes out of the call instead, and so does a
+// read of the device that failed for want of memory (std::filebuf throws a std::ios_base::failure
+// with the system's ENOMEM), as std::bad_alloc.
 
 #include <ios>
 #include <istream>
 #include <new>
+#include <system_error>
 
 namespace vnl_detail
 {
@@ -25,9 +28,10 @@ inline void restore_exceptions(std::istream& s, std::ios::iostate mask)
 }
 
 // Runs read(), which extracts from s, so that std::bad_alloc thrown underneath an extraction comes out
-// of the call; any other exception underneath still only sets the bad state, as the extraction itself
-// would. A stream that is bad already, or whose exception mask has badbit, is left to its own
-// behaviour. The exception mask is as it was afterwards.
+// of the call, and so does an error of the device that is ENOMEM (as std::bad_alloc); any other
+// exception underneath still only sets the bad state, as the extraction itself would. A stream that
+// is bad already, or whose exception mask has badbit, is left to its own behaviour. The exception
+// mask is as it was afterwards.
 template <class Read>
 void read_passing_exceptions(std::istream& s, Read read)
 {
@@ -46,6 +50,14 @@ void read_passing_exceptions(std::istream& s, Read read)
   {
     restore_exceptions(s, mask);
     throw;
+  }
+  catch (const std::system_error& e)
+  {
+    restore_exceptions(s, mask);
+    if (e.code() == std::errc::not_enough_memory)
+      throw std::bad_alloc();
+    if (s.rdstate() & mask)
+      throw;
   }
   catch (...)
   {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <system_error>
 #include <type_traits>
 
 namespace
@@ -349,6 +350,27 @@ namespace vsl_detail
 {
 void set_bad(vsl_b_istream& is) { is.is().clear(std::ios::badbit); }
 
+void buffer_failed(vsl_b_istream& is)
+{
+  try
+  {
+    throw;
+  }
+  catch (const std::bad_alloc&)
+  {
+    throw;
+  }
+  catch (const std::system_error& e)
+  {
+    if (e.code() == std::errc::not_enough_memory)
+      throw std::bad_alloc();
+  }
+  catch (...)
+  {
+  }
+  is.is().setstate(std::ios::badbit);
+}
+
 std::streamsize read_chars(vsl_b_istream& is, char* p, std::streamsize n)
 {
   std::istream& s = is.is();
@@ -363,15 +385,10 @@ std::streamsize read_chars(vsl_b_istream& is, char* p, std::streamsize n)
   {
     got = sb ? sb->sgetn(p, n) : 0;
   }
-  catch (const std::bad_alloc&)
-  {
-    throw;
-  }
   catch (...)
   {
-    // An error of the device (a directory opened as a file, for one): the bad state, as istream::read
-    // gives it.
-    s.setstate(std::ios::badbit);
+    // An error of the device (a directory opened as a file, for one), or no memory.
+    buffer_failed(is);
     return 0;
   }
   if (got != n)

@@ -141,11 +141,18 @@ namespace vsl_detail
 //: Puts the stream into its bad state (badbit only).
 void set_bad(vsl_b_istream& is);
 
-//: Reads n bytes into p straight from the stream's buffer, as istream::read does, except that
-// std::bad_alloc thrown underneath (by a buffer that allocates) comes out of the call instead of being
-// turned into the stream's bad state (any other exception of the buffer still is). Returns the number of bytes read; fewer than n
-// leave the stream failed (end of data), and nothing is read from a stream that is not good.
+//: Reads n bytes into p straight from the stream's buffer, as istream::read does, except that running
+// out of memory underneath comes out of the call as std::bad_alloc instead of being turned into the
+// stream's bad state (see buffer_failed). Returns the number of bytes read; fewer than n leave the
+// stream failed (end of data), and nothing is read from a stream that is not good.
 std::streamsize read_chars(vsl_b_istream& is, char* p, std::streamsize n);
+
+//: For the handler of an exception that came out of the stream's buffer while reading (call it inside
+// catch (...)): running out of memory goes on as std::bad_alloc, whether the buffer threw
+// std::bad_alloc itself or passed on an error of the system that is ENOMEM (std::filebuf throws a
+// std::ios_base::failure with the read's error code). Any other error of the device puts the stream
+// into its bad state, as the stream's own reading does.
+void buffer_failed(vsl_b_istream& is);
 
 //: Reads the version number that starts a record into ver. False when the stream has failed (before
 // or during the read), and when the version is not between 1 and newest: then "I/O ERROR: " who

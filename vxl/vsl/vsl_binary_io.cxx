@@ -1,9 +1,11 @@
 #include <vsl/vsl_binary_io.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -81,7 +83,11 @@ bool vsl_b_ofstream::is_open() const { return file_->is_open(); }
 // ---------------------------------------------------------------------------------------------------
 // vsl_b_istream
 
-vsl_b_istream::vsl_b_istream(std::istream* is) : is_(is)
+vsl_b_istream::vsl_b_istream(std::istream* is) : is_(is) { read_header(); }
+
+vsl_b_istream::vsl_b_istream(std::istream* is, header_read_later) : is_(is) {}
+
+void vsl_b_istream::read_header()
 {
   if (!(*is_))
     return;
@@ -170,10 +176,36 @@ bool vsl_b_istream::can_hold(std::size_t n, std::size_t bytes_each) const
 // ---------------------------------------------------------------------------------------------------
 // vsl_b_ifstream
 
-vsl_b_ifstream::vsl_b_ifstream(const std::string& filename, std::ios::openmode mode)
-  : vsl_b_istream(new std::ifstream(filename.c_str(), mode | std::ios::binary)),
-    file_(static_cast<std::ifstream*>(is_))
+namespace
 {
+// The file opened for reading. std::ifstream opens it with fopen, which gives no FILE and leaves
+// ENOMEM in errno when it has no memory for one: that is std::bad_alloc, not a file that is not
+// there (running out of memory while the stream allocates its buffer already is).
+std::ifstream* open_for_reading(const std::string& filename, std::ios::openmode mode)
+{
+  std::unique_ptr<std::ifstream> file(new std::ifstream);
+  errno = 0;
+  file->open(filename.c_str(), mode | std::ios::binary);
+  if (!file->is_open() && errno == ENOMEM)
+    throw std::bad_alloc();
+  return file.release();
+}
+} // namespace
+
+vsl_b_ifstream::vsl_b_ifstream(const std::string& filename, std::ios::openmode mode)
+  : vsl_b_istream(open_for_reading(filename, mode), header_read_later()), file_(static_cast<std::ifstream*>(is_))
+{
+  // Read here rather than by vsl_b_istream's constructor, so that the file is not lost when running
+  // out of memory comes out of the reading.
+  try
+  {
+    read_header();
+  }
+  catch (...)
+  {
+    delete file_;
+    throw;
+  }
 }
 
 vsl_b_ifstream::~vsl_b_ifstream() { delete file_; }
@@ -203,14 +235,10 @@ inline bool get_byte(vsl_b_istream& is, unsigned char& b)
     if (sb)
       c = sb->sbumpc();
   }
-  catch (const std::bad_alloc&)
-  {
-    throw; // running out of memory is no bad stream
-  }
   catch (...)
   {
-    // An error of the device: the bad state, as the stream's own reading gives it.
-    is.is().setstate(std::ios::badbit);
+    // Running out of memory is no bad stream; an error of the device is.
+    vsl_detail::buffer_failed(is);
     return false;
   }
   if (c == std::char_traits<char>::eof())

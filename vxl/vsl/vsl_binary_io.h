@@ -96,7 +96,8 @@ class vsl_b_istream
  public:
   //: Wraps an existing istream (opened in binary mode) and reads and checks the stream header.
   // A stream that has already failed is left alone (no message). A wrong magic number or version writes
-  // an "I/O ERROR: " message to std::cerr and puts the stream into its bad state.
+  // an "I/O ERROR: " message to std::cerr and puts the stream into its bad state. Running out of memory
+  // while reading (an ENOMEM error of the device included) is std::bad_alloc.
   explicit vsl_b_istream(std::istream* is);
   virtual ~vsl_b_istream() = default;
 
@@ -134,6 +135,15 @@ class vsl_b_istream
   bool can_hold(std::size_t n, std::size_t bytes_each) const;
 
  protected:
+  //: For a derived stream that must own its istream before anything can fail: is is kept, and the
+  // header is read by read_header() (as the public constructor does).
+  struct header_read_later
+  {
+  };
+  vsl_b_istream(std::istream* is, header_read_later);
+  //: Reads and checks the stream header (see the public constructor).
+  void read_header();
+
   std::istream* is_;
 
  private:
@@ -146,6 +156,10 @@ class vsl_b_istream
 class vsl_b_ifstream : public vsl_b_istream
 {
  public:
+  //: Opens the file and reads its stream header. A file that cannot be opened (missing, not
+  // readable) gives a stream that is not open and has failed. Running out of memory is no property
+  // of the file: when opening fails for want of memory (fopen giving ENOMEM, or the stream's buffer),
+  // or reading the header does, std::bad_alloc comes out and nothing is left open.
   explicit vsl_b_ifstream(const std::string& filename, std::ios::openmode mode = std::ios::in);
   ~vsl_b_ifstream() override;
 

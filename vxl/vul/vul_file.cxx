@@ -1,33 +1,49 @@
 #include <vul/vul_file.h>
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace
+{
+// stat() of the path; false when the path cannot be examined. The system finding no memory for the
+// call (ENOMEM) says nothing about the path: std::bad_alloc.
+bool stat_of(const std::string& path, struct stat& st)
+{
+  if (::stat(path.c_str(), &st) == 0)
+    return true;
+  if (errno == ENOMEM)
+    throw std::bad_alloc();
+  return false;
+}
+} // namespace
+
 bool vul_file::exists(const std::string& path)
 {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return stat_of(path, st);
 }
 
 bool vul_file::is_directory(const std::string& path)
 {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat_of(path, st) && S_ISDIR(st.st_mode);
 }
 
 bool vul_file::is_regular_file(const std::string& path)
 {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return stat_of(path, st) && S_ISREG(st.st_mode);
 }
 
 unsigned long vul_file::size(const std::string& path)
 {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0)
+  if (!stat_of(path, st))
     return 0;
   return static_cast<unsigned long>(st.st_size);
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+// The questions about a path answer false (or 0) when the path cannot be examined; the system running
+// out of memory while examining it (stat() failing with ENOMEM) is no answer, and is std::bad_alloc.
 struct vul_file
 {
   //: True when stat() succeeds on the path (files and directories alike).

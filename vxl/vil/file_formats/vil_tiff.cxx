@@ -1,6 +1,7 @@
 #include "vil_tiff.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -98,22 +99,58 @@ int tiff_map(thandle_t h, void** base, toff_t* size)
 }
 void tiff_unmap(thandle_t, void*, toff_t) {}
 
-int tiff_silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// ---------------------------------------------------------------------------------------------
+// Telling a lack of memory from a damaged file. libtiff's errors carry no code, but libtiff takes
+// its memory from malloc, which leaves ENOMEM in errno when it fails. errno is cleared before
+// libtiff starts on a file; a message from libtiff while errno holds ENOMEM, or a failed call that
+// leaves ENOMEM behind, is a lack of memory. libtiff also refuses, with a message of its own and
+// errno untouched, any single allocation above the limit set when the file is opened: only a
+// damaged file asks for that much, and such a refusal stays a damaged file. (Other requests that
+// libtiff turns down as larger than the file, with a message saying it is out of memory, leave
+// errno alone too.)
 
-TIFF* tiff_open(tiff_memory_file* f, const char* mode, std::uint64_t max_alloc)
+struct tiff_session
+{
+  bool out_of_memory = false; // libtiff reported something while errno held ENOMEM
+  bool over_limit = false;    // libtiff refused an allocation above the limit of the file
+};
+
+#if TIFFLIB_VERSION >= 20221213
+int tiff_message(TIFF*, void* user_data, const char*, const char* fmt, va_list)
+{
+  const bool no_memory = errno == ENOMEM; // read first: nothing below may change it
+  tiff_session* s = static_cast<tiff_session*>(user_data);
+  if (!s) return 1;
+  if (fmt && std::strstr(fmt, "byte limit defined in open options"))
+    s->over_limit = true;
+  else if (no_memory)
+    s->out_of_memory = true;
+  return 1; // nothing more is done with the message (libtiff would print it)
+}
+#endif
+
+// True when what libtiff did on this file failed for want of memory; to be asked at once after a
+// call that failed, before anything else can change errno.
+bool ran_out_of_memory(const tiff_session& s) { return s.out_of_memory || (errno == ENOMEM && !s.over_limit); }
+
+TIFF* tiff_open(tiff_memory_file* f, const char* mode, std::uint64_t max_alloc, tiff_session* session)
 {
 #if TIFFLIB_VERSION >= 20221213
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   if (!opts) throw std::bad_alloc(); // it fails for nothing else
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_silent, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_silent, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_message, session);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_message, session);
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(std::min<std::uint64_t>(max_alloc, INT64_MAX)));
   TIFF* tif = TIFFClientOpenExt("vil_tiff", mode, f, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
                                 tiff_map, tiff_unmap, opts);
+  const int after_open = errno;
   TIFFOpenOptionsFree(opts);
+  errno = after_open;
   return tif;
 #else
+  // No limit, and the messages go nowhere; errno alone tells a lack of memory.
   (void)max_alloc;
+  (void)session;
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
   return TIFFClientOpen("vil_tiff", mode, f, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
@@ -348,16 +385,11 @@ bool vil_tiff_probe(const unsigned char* data, std::size_t n)
   return le || be;
 }
 
-vil_image_view_base_sptr vil_tiff_decode(const unsigned char* data, std::size_t n)
+namespace
 {
-  if (!vil_tiff_probe(data, n)) return nullptr;
-  if (!first_directory_complete(data, n)) return nullptr;
-  tiff_memory_file file{const_cast<unsigned char*>(data), n, n, 0, false, false};
-  const std::uint64_t limit = vil_file_codec::expansion_limit(n, max_tiff_ratio);
-  tiff_handle h;
-  h.tif = tiff_open(&file, "r", limit + (1u << 20));
-  if (!h.tif) return nullptr;
-  TIFF* tif = h.tif;
+// The first image of the file open in tif (n bytes long), or null.
+vil_image_view_base_sptr decode_first_image(TIFF* tif, std::size_t n, std::uint64_t limit)
+{
   tiff_layout L;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &L.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &L.height) ||
       L.width == 0 || L.height == 0)
@@ -419,6 +451,24 @@ vil_image_view_base_sptr vil_tiff_decode(const unsigned char* data, std::size_t 
   if (L.bps == 16) return read_pixels<vxl_uint_16>(tif, L, limit);
   return read_pixels<vxl_uint_32>(tif, L, limit);
 }
+} // namespace
+
+vil_image_view_base_sptr vil_tiff_decode(const unsigned char* data, std::size_t n)
+{
+  if (!vil_tiff_probe(data, n)) return nullptr;
+  if (!first_directory_complete(data, n)) return nullptr;
+  tiff_memory_file file{const_cast<unsigned char*>(data), n, n, 0, false, false};
+  const std::uint64_t limit = vil_file_codec::expansion_limit(n, max_tiff_ratio);
+  tiff_session session;
+  tiff_handle h;
+  errno = 0;
+  h.tif = tiff_open(&file, "r", limit + (1u << 20), &session);
+  vil_image_view_base_sptr view = h.tif ? decode_first_image(h.tif, n, limit) : nullptr;
+  // An image read while libtiff was short of memory is not trusted either: libtiff passes over a
+  // tag it found no memory for, and the image may lack what the tag said.
+  if (view ? session.out_of_memory : ran_out_of_memory(session)) throw std::bad_alloc();
+  return view;
+}
 
 bool vil_tiff_encode(const vil_image_view_base& base, std::vector<unsigned char>& out)
 {
@@ -434,28 +484,37 @@ bool vil_tiff_encode(const vil_image_view_base& base, std::vector<unsigned char>
     default: return false;
   }
   tiff_output o;
+  tiff_session session;
   tiff_handle h;
-  h.tif = tiff_open(&o.file, "w", UINT64_MAX); // writes the file's header
-  if (o.file.out_of_memory) throw std::bad_alloc();
-  if (!h.tif) return false;
+  // A step that failed: for want of memory (for the file's bytes, or libtiff's own)
+  // std::bad_alloc, for anything else false.
+  auto failed = [&]() -> bool {
+    if (o.file.out_of_memory || ran_out_of_memory(session)) throw std::bad_alloc();
+    return false;
+  };
+  errno = 0;
+  h.tif = tiff_open(&o.file, "w", UINT64_MAX, &session); // writes the file's header
+  if (!h.tif) return failed();
   TIFF* tif = h.tif;
   const std::uint16_t photometric = np >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
   const unsigned colour_samples = np >= 3 ? 3 : 1;
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(ni));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(nj));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(np));
-  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  if (np > colour_samples) {
+  // Setting a field may allocate; a field that is not set would give another file.
+  bool fields_set = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(ni)) &&
+                    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(nj)) &&
+                    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps) &&
+                    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(np)) &&
+                    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format) &&
+                    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric) &&
+                    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+                    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  if (fields_set && np > colour_samples) {
     std::vector<std::uint16_t> extra(np - colour_samples, EXTRASAMPLE_UNSPECIFIED);
     if (np == 2 || np == 4) extra[0] = EXTRASAMPLE_UNASSALPHA;
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
+    fields_set = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
   }
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  fields_set = fields_set && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  if (!fields_set) return failed();
   bool ok = false;
   switch (base.pixel_format()) {
     case VIL_PIXEL_FORMAT_BYTE: ok = write_rows(tif, static_cast<const vil_image_view<vxl_byte>&>(base)); break;
@@ -464,13 +523,13 @@ bool vil_tiff_encode(const vil_image_view_base& base, std::vector<unsigned char>
     case VIL_PIXEL_FORMAT_FLOAT: ok = write_rows(tif, static_cast<const vil_image_view<float>&>(base)); break;
     default: ok = write_rows(tif, static_cast<const vil_image_view<double>&>(base)); break;
   }
-  if (!ok) {
-    if (o.file.out_of_memory) throw std::bad_alloc();
-    return false;
-  }
+  if (!ok) return failed();
+  // The last strip and the directory are written here, where a failure shows; TIFFClose would
+  // write them too, but says nothing when it cannot.
+  if (!TIFFFlush(tif)) return failed();
   h.tif = nullptr;
-  TIFFClose(tif); // writes the directory
-  if (o.file.out_of_memory) throw std::bad_alloc();
+  TIFFClose(tif);
+  if (o.file.out_of_memory || session.out_of_memory) throw std::bad_alloc();
   if (o.file.size == 0) return false;
   out.assign(o.file.data, o.file.data + o.file.size);
   return true;
