@@ -6,8 +6,10 @@
 // normal result when nothing came out of the operation, the object as it was (or empty, where that
 // was chosen) when std::bad_alloc came out, and that a later operation works.
 
+#include <filesystem>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,16 @@ long for_each_failing_allocation(Make make, Op op, Check check, long limit = 200
   }
   ADD_FAILURE() << "no end to the allocations after " << limit;
   return limit;
+}
+//: Number of file descriptors the process has open (-1 when the system cannot tell): the same before
+// and after a run that opened a file shows that the file was closed however the run ended.
+inline long open_descriptors()
+{
+  std::error_code ec;
+  long n = 0;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
+    ++n;
+  return ec ? -1 : n;
 }
 } // namespace allocation_failures
 

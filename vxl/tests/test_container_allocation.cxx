@@ -3,6 +3,7 @@
 // (never with a size and no storage), and the same operation works afterwards. A record read while
 // memory runs out is std::bad_alloc, never a stream put into its bad state.
 
+#include <cerrno>
 #include <functional>
 #include <list>
 #include <map>
@@ -263,6 +264,52 @@ TEST(container_allocation, records_read_while_memory_runs_out_leave_the_object_a
   check_record("std::set<unsigned long>", std::set<unsigned long>{7, 11, 13}, std::set<unsigned long>{1});
   check_record("std::string", std::string("a string that does not fit in a small-string buffer"),
                std::string("as it was, also long enough to be allocated"));
+}
+
+// A binary file opened with every allocation failing in turn, the C library's included (the FILE
+// that fopen makes for the std::ifstream, the stream's buffer): either the file is open and its
+// records read, or std::bad_alloc comes out and the file is closed; never a stream that says an
+// existing file is not open. A missing file is simply not open.
+TEST(container_allocation, binary_files_opened_while_memory_runs_out_are_open_or_bad_alloc)
+{
+  const std::string path = std::string(ORVANE_TEST_TMP_DIR) + "/opened.bsl";
+  const std::string stored = "a record long enough to be allocated, beyond any SSO";
+  {
+    vsl_b_ofstream os(path);
+    vsl_b_write(os, stored);
+  }
+  const long fds = allocation_failures::open_descriptors();
+  long in_c_library = 0;
+  for_each_failing_allocation(
+      []() { return std::string("nothing read"); },
+      [&](std::string& s) {
+        vsl_b_ifstream is(path);
+        if (!is.is_open())
+          s = "not open";
+        else
+          vsl_b_read(is, s);
+      },
+      [&](std::string& s, outcome o, long n) {
+        if (o != outcome::no_failure && orvane_alloc::nth_failed_in_c_library())
+          ++in_c_library;
+        EXPECT_EQ(fds, allocation_failures::open_descriptors()) << "allocation " << n << ": the file is left open";
+        if (o != outcome::threw)
+        {
+          EXPECT_EQ(stored, s) << "allocation " << n;
+        }
+      });
+  orvane_expect_no_leak("opening a binary file", [&]() { vsl_b_ifstream is(path); });
+
+  // errno holding ENOMEM from before says nothing about a file that is not there.
+  errno = ENOMEM;
+  std::unique_ptr<vsl_b_ifstream> missing;
+  EXPECT_NO_THROW(missing.reset(new vsl_b_ifstream(std::string(ORVANE_TEST_TMP_DIR) + "/no_such_file.bsl")));
+  EXPECT_FALSE(missing->is_open());
+  EXPECT_TRUE(!*missing);
+
+  if (!orvane_alloc::c_library_fails())
+    GTEST_SKIP() << "malloc belongs to the sanitizer: only operator new failed";
+  EXPECT_GT(in_c_library, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,12 +1,15 @@
 // Images, image files and image records when an allocation fails: an image is either the normal
 // result, or std::bad_alloc comes out and the view is as it was; a file read while memory runs out is
-// never taken for a damaged one (null), and a damaged file is still null with no exception.
+// never taken for a damaged or missing one (null), and a damaged or missing file is still null with
+// no exception.
 //
 // libpng and zlib allocate through operator new, so the loops below fail their allocations too.
-// libjpeg takes its memory from malloc: this program also replaces malloc (unless a sanitizer
-// owns it), so that its allocations can be failed one by one as well.
+// libjpeg and libtiff take their memory from malloc, and the C library its own (the FILE that
+// fdopen makes), which the allocation counter also replaces (unless a sanitizer owns it), so that
+// those allocations fail one by one as well.
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,40 +38,6 @@
 
 using allocation_failures::for_each_failing_allocation;
 using allocation_failures::outcome;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VXL_TEST_MALLOC_OWNED_BY_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define VXL_TEST_MALLOC_OWNED_BY_SANITIZER 1
-#endif
-#endif
-
-#ifndef VXL_TEST_MALLOC_OWNED_BY_SANITIZER
-namespace
-{
-std::atomic<long> malloc_countdown(0);
-std::atomic<bool> malloc_has_failed(false);
-
-// Makes the n-th call of malloc from now return null, once (0 disarms).
-void fail_nth_malloc(long n)
-{
-  malloc_has_failed = false;
-  malloc_countdown = n > 0 ? n : 0;
-}
-} // namespace
-
-extern "C" void* __libc_malloc(std::size_t n);
-extern "C" void* malloc(std::size_t n) noexcept
-{
-  if (malloc_countdown.load(std::memory_order_relaxed) > 0 && malloc_countdown.fetch_sub(1) == 1)
-  {
-    malloc_has_failed = true;
-    return nullptr;
-  }
-  return __libc_malloc(n);
-}
-#endif
 
 namespace
 {
@@ -266,62 +235,129 @@ TEST(image_allocation, files_written_while_memory_runs_out_are_whole_or_bad_allo
   }
 }
 
-// Every malloc of a read and of a write failing in turn: libjpeg's own allocations, and libpng's and
-// zlib's (which come through operator new, and so through malloc).
+// Every allocation of a read and of a write failing in turn, the C library's included: libjpeg's and
+// libtiff's own allocations (malloc), and libpng's and zlib's (operator new). A read either gives the
+// image or std::bad_alloc, never null; a write either succeeds or gives std::bad_alloc, never false.
 TEST(image_allocation, libraries_running_out_of_memory_is_bad_alloc)
 {
-#ifdef VXL_TEST_MALLOC_OWNED_BY_SANITIZER
-  GTEST_SKIP() << "malloc belongs to the sanitizer";
-#else
+  if (!orvane_alloc::c_library_fails())
+    GTEST_SKIP() << "malloc belongs to the sanitizer";
   const vil_image_view<vxl_byte> im = pattern(40, 24, 3);
-  for (const format& f : {formats[0], formats[1]})
+  for (const format& f : {formats[0], formats[1], formats[2]})
   {
     SCOPED_TRACE(f.name);
     const image_bytes file = file_of(f, im);
     const vil_image_view_base_sptr normal = decoded(file);
     ASSERT_TRUE(normal);
-    long failures = 0;
+    long failures = 0, in_c_library = 0;
     for (long n = 1; n < 100000; ++n)
     {
       vil_image_view_base_sptr v;
       image_bytes out;
-      bool read_threw = false, wrote = false, write_threw = false;
-      fail_nth_malloc(n);
-      try
-      {
-        v = decoded(file);
-      }
-      catch (const std::bad_alloc&)
-      {
-        read_threw = true;
-      }
-      const bool read_failed = malloc_has_failed;
-      fail_nth_malloc(n);
-      try
-      {
-        wrote = f.encode(im, out);
-      }
-      catch (const std::bad_alloc&)
-      {
-        write_threw = true;
-      }
-      const bool write_failed = malloc_has_failed;
-      fail_nth_malloc(0);
+      bool read_threw = false, write_threw = false, wrote = false;
+      const bool read_failed = orvane_run_failing_nth(n, [&] { v = decoded(file); }, &read_threw);
+      in_c_library += read_failed && orvane_alloc::nth_failed_in_c_library() ? 1 : 0;
+      const bool write_failed = orvane_run_failing_nth(n, [&] { wrote = f.encode(im, out); }, &write_threw);
+      in_c_library += write_failed && orvane_alloc::nth_failed_in_c_library() ? 1 : 0;
       if (!read_threw)
       {
-        EXPECT_TRUE(same_pixels(normal, v)) << "reading, malloc " << n << (read_failed ? " failed" : "");
+        EXPECT_TRUE(same_pixels(normal, v)) << "reading, allocation " << n << (read_failed ? " failed" : "");
       }
       if (!write_threw)
       {
-        EXPECT_TRUE(wrote) << "writing, malloc " << n << ": a failure taken for an unwritable image";
+        EXPECT_TRUE(wrote) << "writing, allocation " << n << ": a failure taken for an unwritable image";
       }
       if (!read_failed && !write_failed)
         break;
       ++failures;
     }
-    EXPECT_GT(failures, 5); // the library's own allocations were among them
+    EXPECT_GT(failures, 5);
+    if (std::string(f.name) != "png")
+    {
+      EXPECT_GT(in_c_library, 5); // libjpeg's or libtiff's own allocations were among them
+    }
   }
-#endif
+}
+
+// An image file loaded from disk with every allocation failing in turn, those of opening the file
+// (the FILE of fdopen, its buffer) and of the libraries included: the image or std::bad_alloc, never
+// null, and the file closed either way. A file that cannot be opened is null, with no exception.
+TEST(image_allocation, image_files_loaded_while_memory_runs_out_are_the_image_or_bad_alloc)
+{
+  const vil_image_view<vxl_byte> im = pattern(12, 10, 3);
+  const std::string dir = ORVANE_TEST_TMP_DIR;
+  long in_c_library = 0;
+  for (const format& f : formats)
+  {
+    SCOPED_TRACE(f.name);
+    const image_bytes file = file_of(f, im);
+    const std::string path = dir + "/loaded." + f.name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const vil_image_view_base_sptr normal = decoded(file);
+    ASSERT_TRUE(normal);
+    const long fds = allocation_failures::open_descriptors();
+    for_each_failing_allocation([]() { return vil_image_resource_sptr(); },
+                                [&](vil_image_resource_sptr& r) { r = vil_load_image_resource(path.c_str(), false); },
+                                [&](vil_image_resource_sptr& r, outcome o, long n) {
+                                  if (o != outcome::no_failure && orvane_alloc::nth_failed_in_c_library())
+                                    ++in_c_library;
+                                  EXPECT_EQ(fds, allocation_failures::open_descriptors())
+                                      << "allocation " << n << ": the file is left open";
+                                  if (o != outcome::threw)
+                                  {
+                                    ASSERT_TRUE(r) << "allocation " << n << ": taken for an unreadable file";
+                                    EXPECT_TRUE(same_pixels(normal, r->get_view())) << "allocation " << n;
+                                  }
+                                });
+  }
+
+  // Files that cannot be opened (missing, a folder), with errno holding ENOMEM from before: no lack
+  // of memory.
+  for (const std::string& path : {dir + "/no_such_file.png", dir})
+  {
+    vil_image_resource_sptr r;
+    errno = ENOMEM;
+    EXPECT_NO_THROW(r = vil_load_image_resource(path.c_str(), false)) << path;
+    EXPECT_FALSE(r) << path;
+  }
+
+  if (!orvane_alloc::c_library_fails())
+    GTEST_SKIP() << "malloc belongs to the sanitizer: only operator new failed";
+  EXPECT_GT(in_c_library, 0); // fdopen's FILE and libjpeg's and libtiff's memory were among them
+}
+
+// A damaged TIFF file whose decoder (PixarLog) would need a buffer of 2 x 11700 x 11700 bytes, more
+// than any file of 138 bytes may make libtiff allocate: libtiff refuses the allocation, and that is
+// damage, not a lack of memory (even with ENOMEM left in errno from before). Hand-written: the
+// directory of a grey 8-bit image whose one strip holds 16 bytes.
+TEST(image_allocation, a_tiff_file_asking_libtiff_for_too_much_is_damaged_not_out_of_memory)
+{
+  image_bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+  auto put = [&t](unsigned long v, int n) {
+    for (int k = 0; k < n; ++k)
+      t.push_back(static_cast<unsigned char>(v >> (8 * k)));
+  };
+  // tag, type (3 short, 4 long), value
+  const unsigned long entries[][3] = {{256, 4, 11700}, {257, 4, 11700}, {258, 3, 8},   {259, 3, 32909},
+                                      {262, 3, 1},     {273, 4, 122},   {277, 3, 1},   {278, 4, 11700},
+                                      {279, 4, 16}};
+  for (const auto& e : entries)
+  {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(1, 4);
+    put(e[2], 4);
+  }
+  put(0, 4);
+  ASSERT_EQ(122u, t.size());
+  t.resize(138, 0x55);
+  errno = ENOMEM;
+  vil_image_view_base_sptr v;
+  EXPECT_NO_THROW(v = vil_tiff_decode(t.data(), t.size()));
+  EXPECT_FALSE(v);
+  errno = ENOMEM;
+  EXPECT_NO_THROW(EXPECT_FALSE(vil_load_image_resource_from_memory(t.data(), t.size())));
 }
 
 TEST(image_allocation, image_records_read_while_memory_runs_out_leave_the_view_as_it_was)

@@ -15,8 +15,11 @@
 TEST(ozb_parallel_for, a_thread_whose_start_cannot_have_its_memory_is_done_without)
 {
   const std::size_t n_tasks = 50;
-  // How many allocations a loop on 4 threads makes (a few per thread started).
+  // How many allocations a loop on 4 threads makes (a few per thread started), counted on a loop
+  // after the first: the C library keeps what the first thread starts allocated for itself (the
+  // stacks and thread-local blocks it uses again).
   std::vector<std::atomic<int>> runs(n_tasks);
+  ozb_parallel_for(4, n_tasks, [&](std::size_t k, unsigned) { ++runs[k]; });
   const long before = orvane_alloc::total();
   ozb_parallel_for(4, n_tasks, [&](std::size_t k, unsigned) { ++runs[k]; });
   const long per_loop = orvane_alloc::total() - before;

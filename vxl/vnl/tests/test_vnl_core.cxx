@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <system_error>
 
 #include <vnl/vnl_det.h>
 #include <vnl/vnl_diag_matrix.h>
@@ -355,6 +358,22 @@ TEST(vnl_read, the_stream_keeps_its_own_exception_mask_and_device_errors)
   s2 >> f;
   EXPECT_EQ(f, vnl_double_3(4, 5, 6));
   EXPECT_EQ(s2.exceptions(), std::ios::goodbit);
+
+  // A device that fails for want of memory, as std::filebuf reports it (a std::ios_base::failure with
+  // the system's ENOMEM): std::bad_alloc, and the mask is the caller's afterwards.
+  struct out_of_memory_device : std::streambuf
+  {
+    std::string data = "1 2 3";
+    out_of_memory_device() { setg(&data[0], &data[0], &data[0] + data.size()); }
+    int_type underflow() override
+    {
+      throw std::ios_base::failure("read error", std::error_code(ENOMEM, std::generic_category()));
+    }
+  } device;
+  std::istream s3(&device);
+  vnl_vector<double> u;
+  EXPECT_THROW(u.read_ascii(s3), std::bad_alloc);
+  EXPECT_EQ(s3.exceptions(), std::ios::goodbit);
 }
 
 TEST(vnl_fixed, fixed_forms_interoperate_with_dynamic_ones)

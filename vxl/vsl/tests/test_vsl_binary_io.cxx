@@ -1,10 +1,13 @@
 // Stream header, basic type records and the arbitrary-length integer encoding.
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <streambuf>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,72 @@ TEST(vsl_stream, missing_file_is_failed_without_message)
   EXPECT_EQ(GetCapturedStderr(), "");
   EXPECT_TRUE(!is);
   EXPECT_FALSE(is.is_open());
+}
+
+namespace
+{
+// A device that gives the bytes it holds and then fails to read, as std::filebuf reports a failed
+// read: a std::ios_base::failure carrying the system's error code.
+class failing_device : public std::streambuf
+{
+ public:
+  failing_device(const std::string& data, int error) : data_(data), error_(error)
+  {
+    char* p = &data_[0];
+    setg(p, p, p + data_.size());
+  }
+
+ protected:
+  int_type underflow() override
+  {
+    throw std::ios_base::failure("read error", std::error_code(error_, std::generic_category()));
+  }
+
+ private:
+  std::string data_;
+  int error_;
+};
+} // namespace
+
+// The device failing for want of memory is std::bad_alloc, wherever it fails (in the header, in the
+// bytes of an integer, in a block of bytes); any other error of the device is the bad state, as before.
+TEST(vsl_stream, a_device_out_of_memory_is_bad_alloc_other_device_errors_a_bad_stream)
+{
+  const std::string body = record_bytes([](vsl_b_ostream& os) {
+    vsl_b_write(os, 300u); // two bytes
+    vsl_b_write(os, 2.5);  // eight bytes
+  });
+  struct where
+  {
+    const char* name;
+    std::string data; // what the device gives before failing
+  };
+  const where cases[] = {{"in the header", vsl_header().substr(0, 3)},
+                         {"in an integer", vsl_header() + body.substr(0, 1)},
+                         {"in a double", vsl_header() + body.substr(0, 5)}};
+  auto read_all = [](std::istream& in) {
+    vsl_b_istream is(&in);
+    unsigned u = 0;
+    double d = 0;
+    vsl_b_read(is, u);
+    vsl_b_read(is, d);
+  };
+  for (const where& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    failing_device no_memory(c.data, ENOMEM);
+    std::istream a(&no_memory);
+    CaptureStderr();
+    EXPECT_THROW(read_all(a), std::bad_alloc);
+    GetCapturedStderr();
+
+    failing_device broken(c.data, EIO);
+    std::istream b(&broken);
+    CaptureStderr();
+    EXPECT_NO_THROW(read_all(b));
+    GetCapturedStderr();
+    EXPECT_TRUE(b.bad());
+  }
 }
 
 TEST(vsl_stream, file_round_trip)

@@ -2,7 +2,11 @@
 #define orvane_alloc_failures_h_
 // Checks for code that runs out of memory, for the test programs that link the allocation counter
 // (orvane_count_allocations.h): for N = 1, 2, ... the code runs with its N-th allocation failing,
-// until a run in which no allocation failed.
+// until a run in which no allocation failed. The allocations counted are those of operator new and,
+// outside the sanitizers, the C library's own (malloc, calloc, realloc: a FILE that fopen opens, the
+// memory of libjpeg and libtiff). A failed operator new must give std::bad_alloc; a failed C library
+// allocation may also be absorbed by the C library (a stream then works without a buffer), and the
+// code must then work as usual.
 //   orvane_expect_no_leak(what, f): f builds what it tests and lets it go; whatever comes out of
 //     it, every run must end with as many blocks live as it began with.
 //   orvane_expect_unchanged_on_failure(what, make, op, state): an operation on an object either
@@ -60,7 +64,7 @@ void orvane_expect_no_leak(const char* what, F f)
       EXPECT_GT(n, 1) << what << " allocates nothing";
       return;
     }
-    if (!threw)
+    if (!threw && !orvane_alloc::nth_failed_in_c_library())
       ADD_FAILURE() << what << ": allocation " << n << " failed and no std::bad_alloc came out";
   }
   ADD_FAILURE() << what << ": no end to the allocations";
@@ -82,6 +86,9 @@ void orvane_expect_unchanged_on_failure(const char* what, Make make, Op op, Stat
     }
     if (!threw)
     {
+      // The C library went on without the memory: the operation did its work.
+      if (orvane_alloc::nth_failed_in_c_library())
+        continue;
       ADD_FAILURE() << what << ": allocation " << n << " failed and no std::bad_alloc came out";
       return;
     }
@@ -99,9 +106,10 @@ namespace orvane_alloc
 //: How one run of the work went with one allocation made to fail.
 struct attempt
 {
-  bool threw = false;   // std::bad_alloc came out
-  bool failed = false;  // the chosen allocation was reached (and failed)
-  std::string out, err; // what went to the standard output and the error stream
+  bool threw = false;        // std::bad_alloc came out
+  bool failed = false;       // the chosen allocation was reached (and failed)
+  bool in_c_library = false; // it was one of the C library's allocations
+  std::string out, err;      // what went to the standard output and the error stream
 };
 
 //: Runs work with the n-th allocation from now failing, its standard output and error stream
@@ -112,6 +120,7 @@ inline attempt with_nth_failing(long n, const std::function<void()>& work)
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   a.failed = orvane_run_failing_nth(n, work, &a.threw);
+  a.in_c_library = a.failed && orvane_alloc::nth_failed_in_c_library();
   a.out = testing::internal::GetCapturedStdout();
   a.err = testing::internal::GetCapturedStderr();
   return a;
