@@ -1,9 +1,12 @@
 // Memory that runs out at any one moment of a run of the tool. This program replaces the global
-// operator new (orvane_count_allocations.h): a run of orvane_main over a small generated set is
-// made once as it is, which gives its files, its console text and its number of allocations T;
-// then, for N from 1 to T (every N, or every step-th), a child process made by fork makes the N-th
-// allocation of the same run fail once and runs orvane_main into an output folder of its own. The
-// child must end by returning from orvane_main (no signal, no abort), and either
+// operator new, and malloc, calloc and realloc, through which the C library allocates for fopen,
+// fdopen and its streams and libjpeg and libtiff for their images (orvane_count_allocations.h): a
+// run of orvane_main over a small generated set is made once as it is, which gives its files, its
+// console text and its number of allocations T; then, for N from 1 to T (every N, or every
+// step-th), a child process made by fork makes the N-th allocation of the same run fail once, runs
+// orvane_main into an output folder of its own and exits as the program does, through std::exit
+// with orvane_main's status (the static objects' clean-up included). The child must end so (no
+// signal, no abort), and either
 // - with status 0, the files, the standard output and the standard error of the normal run (the
 //   error stream may also hold the warning that a thread could not be started), or
 // - with status 1, something on its error stream, and only files of the normal run: each file it
@@ -84,32 +87,45 @@ struct run_outcome
   bool failed_allocation = false;
 };
 
-//: The file a child creates when the allocation it was made to fail did fail; also written when the
-// run ends by std::exit (the usage text and the help switch end so).
-std::string flag_file;
+//: The file a child creates when the allocation it was made to fail did fail (empty in the parent).
+// It is written last of all, after the static objects' clean-up (which may be where it failed): its
+// name is kept where no destructor takes it away.
+char flag_file[4096];
 void note_failed_allocation()
 {
-  if (orvane_alloc::nth_failed())
+  if (flag_file[0] != '\0' && orvane_alloc::nth_failed())
   {
-    const int fd = ::open(flag_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = ::open(flag_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0)
       ::close(fd);
   }
 }
+// Run by the C library once the handlers that std::exit runs are done, the static objects'
+// destructors among them.
+__attribute__((destructor)) void note_failed_allocation_at_the_end() { note_failed_allocation(); }
+
+//: When the allocation that a child makes fail is counted from.
+enum class failing_from
+{
+  the_start, //!< the start of orvane_main
+  the_exit   //!< the end of orvane_main: the allocations of the program's exit
+};
 
 //: Runs orvane_main with the words args (after the program's name) in the working directory on
 // threads threads, writing to out_dir/ (made empty first), its standard streams into files beside
-// it. With fail_at > 0 the run is made in a child process in which the fail_at-th allocation of the
-// run fails; else in this process (it must then not end the process).
+// it. With fail_at > 0 the run is made in a child process, which ends through std::exit, in which
+// the fail_at-th allocation counted from `from` fails; else in this process (it must then not end
+// the process).
 run_outcome run_tool(const std::string& out_dir, unsigned threads, long fail_at,
-                     const std::vector<std::string>& args = {"-i", "set.tsf", "-d", "<out>/"})
+                     const std::vector<std::string>& args = {"-i", "set.tsf", "-d", "<out>/"},
+                     failing_from from = failing_from::the_start)
 {
   std::filesystem::remove_all(out_dir);
   std::filesystem::create_directories(out_dir);
   const std::string out_path = out_dir + ".stdout";
   const std::string err_path = out_dir + ".stderr";
-  flag_file = out_dir + ".failed";
-  std::remove(flag_file.c_str());
+  const std::string flag_path = out_dir + ".failed";
+  std::remove(flag_path.c_str());
   std::vector<std::string> words = {"orvane"};
   for (const std::string& a : args)
     words.push_back(a == "<out>/" ? out_dir + "/" : a);
@@ -142,10 +158,11 @@ run_outcome run_tool(const std::string& out_dir, unsigned threads, long fail_at,
     char** argp = argv.data();
     if (fail_at > 0)
     {
-      std::atexit(note_failed_allocation);
+      std::snprintf(flag_file, sizeof flag_file, "%s", flag_path.c_str());
       // A run that hangs ends by the alarm's signal.
       ::alarm(120);
-      orvane_alloc::fail_nth(fail_at);
+      if (from == failing_from::the_start)
+        orvane_alloc::fail_nth(fail_at);
     }
     try
     {
@@ -161,8 +178,10 @@ run_outcome run_tool(const std::string& out_dir, unsigned threads, long fail_at,
     std::fflush(nullptr);
     if (fail_at > 0)
     {
-      note_failed_allocation();
-      ::_exit(status & 0xff);
+      if (from == failing_from::the_exit)
+        orvane_alloc::fail_nth(fail_at);
+      // As the program ends: the static objects are cleaned up, and the flag file written last.
+      std::exit(status & 0xff);
     }
     ::dup2(saved_out, 1);
     ::dup2(saved_err, 2);
@@ -179,7 +198,7 @@ run_outcome run_tool(const std::string& out_dir, unsigned threads, long fail_at,
       r.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
       r.status = -1000 - WTERMSIG(status);
-    r.failed_allocation = std::filesystem::exists(flag_file);
+    r.failed_allocation = std::filesystem::exists(flag_path);
   }
   r.out = read_file(out_path);
   r.err = read_file(err_path);
@@ -233,7 +252,8 @@ std::string other_reports(const run_outcome& r)
 //: The first line of text.
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-class orvane_oom_sweep : public ::testing::TestWithParam<std::tuple<unsigned, int>>
+//: The suites that run the tool over a small generated set, made once per suite.
+class generated_set : public ::testing::Test
 {
  protected:
   static std::string set_dir;
@@ -254,7 +274,15 @@ class orvane_oom_sweep : public ::testing::TestWithParam<std::tuple<unsigned, in
   static void TearDownTestSuite() { std::filesystem::remove_all(set_dir); }
 };
 
-std::string orvane_oom_sweep::set_dir;
+std::string generated_set::set_dir;
+
+class orvane_oom_sweep : public generated_set, public ::testing::WithParamInterface<std::tuple<unsigned, int>>
+{
+};
+
+class orvane_oom_at_exit : public generated_set
+{
+};
 
 //: Works in dir while it lives (the runs read the set's files by the paths its description gives).
 class working_in
@@ -379,6 +407,32 @@ TEST_P(orvane_oom_sweep, one_allocation_that_fails_gives_status_one_and_only_fil
             << " faults. First lines of the reports:\n";
   for (const auto& rep : reports)
     std::cout << "  " << rep.second << " x " << rep.first << "\n";
+}
+
+// Each allocation that the program makes as it exits, after orvane_main has returned (the static
+// objects' clean-up: the class registries, the streams), failing in turn: the program still ends
+// with orvane_main's status and its files, never by a signal.
+TEST_F(orvane_oom_at_exit, memory_that_runs_out_as_the_program_exits_never_ends_it_by_a_signal)
+{
+  const working_in in_set(set_dir);
+  for (const unsigned threads : {1u, 3u})
+  {
+    const run_outcome normal = run_tool("normal", threads, 0);
+    ASSERT_EQ(normal.status, 0) << normal.err;
+    for (long n = 1;; ++n)
+    {
+      SCOPED_TRACE("allocation " + std::to_string(n) + " of the exit failing, on " + std::to_string(threads) +
+                   " threads");
+      const run_outcome r =
+          run_tool("exit_" + std::to_string(n), threads, n, {"-i", "set.tsf", "-d", "<out>/"}, failing_from::the_exit);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, normal.out);
+      EXPECT_EQ(r.files, normal.files);
+      if (!r.failed_allocation)
+        break;
+      ASSERT_LT(n, 10000) << "the failure never stops happening";
+    }
+  }
 }
 
 TEST(orvane_oom_sweep_usage, memory_that_runs_out_on_the_way_to_the_usage_text_gives_a_message_and_status_one)

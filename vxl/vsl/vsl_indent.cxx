@@ -8,9 +8,12 @@ namespace
 // level, tab per stream
 typedef std::map<const void*, std::pair<int, int>> indent_data_type;
 
+// The data, once made; never destroyed, so that it is usable during exit.
+indent_data_type* made = nullptr;
+
 indent_data_type& indent_data()
 {
-  static indent_data_type* data = new indent_data_type; // never destroyed: usable during exit
+  static indent_data_type* data = made = new indent_data_type;
   return *data;
 }
 
@@ -38,4 +41,10 @@ void vsl_indent_dec(std::ostream& os) { --data_for(os).first; }
 void vsl_indent_set_tab(std::ostream& os, int tab) { data_for(os).second = tab; }
 int vsl_indent_tab(std::ostream& os) { return data_for(os).second; }
 void vsl_indent_clear(std::ostream& os) { data_for(os).first = 0; }
-void vsl_indent_clear_all_data() { indent_data().clear(); }
+// Clearing allocates nothing (it runs at exit, when memory may have run out): data never made is
+// not made now.
+void vsl_indent_clear_all_data()
+{
+  if (made != nullptr)
+    made->clear();
+}
