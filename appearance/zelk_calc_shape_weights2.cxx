@@ -51,7 +51,7 @@ bool zelk_calc_shape_weights2::calcWeights(vnl_vector<double>& w, const trov_sha
 
   const unsigned ns = unsigned(shape_model.n_params());
   const int n_points = shape_model.n_points();
-  const unsigned n_planes = texture_model.region().sampler()->n_default_planes();
+  const zelk_region_sampler& sampler = *texture_model.region().sampler();
   vnl_vector<double> sd(ns);
   for (unsigned i = 0; i < ns; ++i)
     sd[i] = std::sqrt(shape_model.mode_variances()[i]);
@@ -72,7 +72,7 @@ bool zelk_calc_shape_weights2::calcWeights(vnl_vector<double>& w, const trov_sha
       data_->next();
     const trov_points& points = data_->points();
     const fenk_image_2d_of<vxl_byte>& image = data_->image();
-    std::string why = zelk_unusable_example(points, image, n_points, n_planes);
+    std::string why = zelk_unusable_example(points, image, n_points, sampler);
     example_F.fill(0.0);
     if (why.empty())
     {

@@ -33,9 +33,10 @@ class zelk_calc_shape_weights2 : public zelk_calc_shape_weights
   double displacement() const { return displacement_; }
 
   //: The measurement. Examples without points, with another number of points than the shape model's
-  // shapes, without an image or with an image of another number of planes than the texture model
-  // samples, and examples whose sampling throws a sampling exception, are named on the error stream
-  // and left out; every weight is 0.0 when no example remains. False, with a message, when no
+  // shapes, without an image or with an image that the texture model's sampler cannot sample (of
+  // another number of planes than it samples, or refused by it: zelk_unusable_example), and
+  // examples whose sampling throws a sampling exception, are named on the error stream and left
+  // out; every weight is 0.0 when no example remains. False, with a message, when no
   // training data was set, the texture model's region has no sampler, or moving a shape parameter
   // leaves an example's texture exactly unchanged ("No change when moved parameter ...").
   bool calcWeights(vnl_vector<double>& w, const trov_shape_model& shape_model,

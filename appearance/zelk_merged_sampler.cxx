@@ -124,16 +124,79 @@ void zelk_merged_sampler::sample1(double* v, const fenk_image& image, const trov
   }
 }
 
+unsigned zelk_merged_sampler::image_planes() const
+{
+  if (samplers_.empty())
+    return n_default_planes();
+  // Members that sample images of any number of planes (a random sampler) leave the choice to
+  // the others.
+  unsigned planes = any_image_planes;
+  for (const std::unique_ptr<zelk_region_sampler>& m : samplers_)
+  {
+    const unsigned p = m->image_planes();
+    if (p == any_image_planes)
+      continue;
+    if (p == no_image_planes || (planes != any_image_planes && p != planes))
+      return no_image_planes;
+    planes = p;
+  }
+  return planes;
+}
+
+namespace
+{
+//: "member <i> a <class>, which " followed by what.
+std::string member_text(std::size_t i, const zelk_region_sampler& m, const std::string& what)
+{
+  return "member " + std::to_string(i) + " a " + m.is_a() + ", which " + what;
+}
+
+//: "samples <n>-plane images", or "samples no image" for no_image_planes.
+std::string planes_text(unsigned planes)
+{
+  if (planes == zelk_region_sampler::no_image_planes)
+    return "samples no image";
+  return "samples " + std::to_string(planes) + "-plane images";
+}
+} // namespace
+
 std::string zelk_merged_sampler::sampling_problem(const fenk_image& image) const
 {
   if (region_ptr() == nullptr)
     return "has no sampling region";
+  // Every member samples the one image: members of different numbers of planes leave no image
+  // that suits them all, whatever image is given.
+  if (!samplers_.empty() && image_planes() == no_image_planes)
+  {
+    // The first member that samples images of a given number of planes, the first after it that
+    // samples another number, or before that a member that no image suits (a merged sampler whose
+    // members differ).
+    std::size_t first = samplers_.size();
+    for (std::size_t i = 0; i < samplers_.size(); ++i)
+    {
+      const zelk_region_sampler& m = *samplers_[i];
+      const unsigned p = m.image_planes();
+      if (p == any_image_planes)
+        continue;
+      if (p == no_image_planes)
+      {
+        const std::string why = m.sampling_problem(image);
+        return "has as " + member_text(i, m, why.empty() ? planes_text(no_image_planes) : why);
+      }
+      if (first == samplers_.size())
+        first = i;
+      else if (p != samplers_[first]->image_planes())
+        return "has members that sample images of different numbers of planes: " +
+               member_text(first, *samplers_[first], planes_text(samplers_[first]->image_planes())) + ", and " +
+               member_text(i, m, planes_text(p));
+    }
+  }
   for (std::size_t i = 0; i < samplers_.size(); ++i)
   {
     const zelk_region_sampler& m = *samplers_[i];
     const std::string why = m.sampling_problem(image);
     if (!why.empty())
-      return "has as member " + std::to_string(i) + " a " + m.is_a() + ", which " + why;
+      return "has as " + member_text(i, m, why);
   }
   return std::string();
 }

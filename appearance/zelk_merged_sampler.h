@@ -20,7 +20,10 @@
 //   }
 // Each member is created by name (zelk_region_to_sample::config_new_region) and is given the
 // merged sampler's region before it reads its block, so the region must be set first. The
-// block does not set the merged sampler's own three settings.
+// block does not set the merged sampler's own three settings. What the merged sampler samples is
+// its members' business: the number of planes of the images it samples is theirs (each member
+// configured with its own "n_default_planes"), not its own n_default_planes(), which only a record
+// or a copy sets and which counts only while it has no members (image_planes).
 
 #include <iosfwd>
 #include <memory>
@@ -59,8 +62,16 @@ class zelk_merged_sampler : public zelk_region_sampler
   void clearDefault(fenk_image& image) override;
   //: Each member in turn fills its part of v, from the offset where the previous one ended.
   void sample1(double* v, const fenk_image& image, const trov_points& points) override;
-  //: No region, or the first problem of a member (each member samples image, so each must
-  //  sample images of its planes).
+  //: The number of planes of the images every member samples (each member samples the image the
+  //  merged sampler is given); members that sample images of any number of planes (a random
+  //  sampler) do not count, and when all are such, any_image_planes; without members, the merged
+  //  sampler's own n_default_planes(). no_image_planes when two members differ, or a member gives
+  //  it.
+  unsigned image_planes() const override;
+  //: No region; members that sample images of different numbers of planes ("has members that
+  //  sample images of different numbers of planes: member 0 a <class>, which samples 1-plane
+  //  images, and member 1 a <class>, which samples 3-plane images"); or the first problem of a
+  //  member ("has as member 1 a <class>, which " and the member's text).
   std::string sampling_problem(const fenk_image& image) const override;
   //: True when a member's samples depend on its earlier samples.
   bool depends_on_earlier_samples() const override;

@@ -57,13 +57,14 @@ std::unique_ptr<T> clone_or_null(const std::unique_ptr<T>& p)
   return std::unique_ptr<T>(p ? p->clone() : nullptr);
 }
 
-//: Why none of the levels' samplers can sample the example, or "".
+//: Why the example cannot be used: the first reason a level's sampler (samplers, one per level)
+// gives, or "".
 std::string unusable_for_levels(const trov_points& points, const fenk_image_2d_of<vxl_byte>& image,
-                                int n_points, const std::vector<unsigned>& planes)
+                                int n_points, const std::vector<const zelk_region_sampler*>& samplers)
 {
   std::string why;
-  for (std::size_t L = 0; L < planes.size() && why.empty(); ++L)
-    why = zelk_unusable_example(points, image, n_points, planes[L]);
+  for (std::size_t L = 0; L < samplers.size() && why.empty(); ++L)
+    why = zelk_unusable_example(points, image, n_points, *samplers[L]);
   return why;
 }
 
@@ -97,8 +98,8 @@ struct pyramids
 // can sample, its pyramids are built and work(slot, worker, image pyramid, points pyramid, points)
 // runs; a sampling exception leaves it out.
 template <class Slot, class Work>
-void walk_one(trov_marked_images& it, int n_points, const std::vector<unsigned>& planes, const char* who,
-              pyramids& pyr, Slot& slot, unsigned worker, Work& work, example_outcome& outcome)
+void walk_one(trov_marked_images& it, int n_points, const std::vector<const zelk_region_sampler*>& samplers,
+              const char* who, pyramids& pyr, Slot& slot, unsigned worker, Work& work, example_outcome& outcome)
 {
   const trov_points& points = it.points();
   outcome.kind = example_outcome::other_points;
@@ -106,17 +107,17 @@ void walk_one(trov_marked_images& it, int n_points, const std::vector<unsigned>&
   if (points.n_points() != n_points || trov_points_coincide(points))
     return;
   const fenk_image_2d_of<vxl_byte>& image = it.image();
-  std::string why = unusable_for_levels(points, image, n_points, planes);
+  std::string why = unusable_for_levels(points, image, n_points, samplers);
   if (why.empty())
   {
     try
     {
       pyr.image_builder->build(*pyr.image, image);
       pyr.points_builder->build(pyr.points, points);
-      if (pyr.points.n_levels() < int(planes.size()))
+      if (pyr.points.n_levels() < int(samplers.size()))
       {
         std::cerr << who << " The points-pyramid builder made " << pyr.points.n_levels() << " levels, "
-                  << planes.size() << " are needed." << std::endl;
+                  << samplers.size() << " are needed." << std::endl;
         std::abort();
       }
       work(slot, worker, *pyr.image, pyr.points, points);
@@ -194,9 +195,10 @@ class example_turns
 };
 
 //: Walks the examples of data. Each with n_points points and an image that every level's sampler
-// can sample (planes: the planes each level samples) has its image pyramid and its points pyramid
-// (of at least one level per entry of planes) built, then work(slot, worker, image pyramid, points
-// pyramid, points) runs, which keeps what it computes in slot (a Slot of its own for each example
+// can sample (samplers: each level's sampler, which zelk_unusable_example asks, on any thread; it
+// only reads what sampling leaves alone) has its image pyramid and its points pyramid (of at least
+// one level per entry of samplers) built, then work(slot, worker, image pyramid, points pyramid,
+// points) runs, which keeps what it computes in slot (a Slot of its own for each example
 // in progress; worker, below n_threads, names the thread, 0 on the calling thread); when that
 // throws a sampling exception, or the example is unusable, it is named (after who) and skipped,
 // else commit(slot) runs. Examples of another number of points, or with all their points at one
@@ -215,7 +217,7 @@ class example_turns
 // worker 0 (so through the calling thread's objects), and not for the examples after one that
 // raised an exception, as on one thread.
 template <class Slot, class Work, class Commit>
-int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsigned>& planes,
+int walk_examples(trov_marked_images& data, int n_points, const std::vector<const zelk_region_sampler*>& samplers,
                   const fenk_image_pyramid_builder& pyr_builder, const trov_points_pyramid_builder& points_pyr_builder,
                   const char* who, unsigned n_threads, bool in_order, Work work, Commit commit)
 {
@@ -245,7 +247,7 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
   {
     if (j > 0)
       data.next();
-    walk_one(data, n_points, planes, who, pyr, slots[0], 0, work, outcome);
+    walk_one(data, n_points, samplers, who, pyr, slots[0], 0, work, outcome);
     image_asked = outcome.kind != example_outcome::other_points;
     conclude(j, slots[0]);
   }
@@ -279,7 +281,7 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
     for (; j < n; ++j)
     {
       data.next();
-      walk_one(data, n_points, planes, who, pyr, slots[0], 0, work, outcome);
+      walk_one(data, n_points, samplers, who, pyr, slots[0], 0, work, outcome);
       conclude(j, slots[0]);
     }
   }
@@ -316,10 +318,10 @@ int walk_examples(trov_marked_images& data, int n_points, const std::vector<unsi
                 if (turns.wait(int(k)))
                   work(slot, 0u, pyramid, points_pyramid, points);
               };
-              walk_one(*wk.it, n_points, planes, who, *wk.pyr, slots[k], w, in_turn, o);
+              walk_one(*wk.it, n_points, samplers, who, *wk.pyr, slots[k], w, in_turn, o);
             }
             else
-              walk_one(*wk.it, n_points, planes, who, *wk.pyr, slots[k], w, work, o);
+              walk_one(*wk.it, n_points, samplers, who, *wk.pyr, slots[k], w, work, o);
           }
           catch (...)
           {
@@ -568,9 +570,10 @@ bool zelk_mr_app_model_builder::build(trov_mr_app_model_base& model, trov_marked
 int zelk_mr_app_model_builder::add_examples(const trov_mr_shape_model& shapes, trov_marked_images& data)
 {
   const std::size_t n_levels = level_builders_.size();
-  std::vector<unsigned> planes;
+  // Each level's sampler decides which images it can sample.
+  std::vector<const zelk_region_sampler*> level_samplers;
   for (const zelk_app_model_builder& b : level_builders_)
-    planes.push_back(b.texture_builder().region().sampler()->n_default_planes());
+    level_samplers.push_back(b.texture_builder().region().sampler());
   // What an example gives each level: its shape parameters and its texture.
   struct sampled
   {
@@ -602,7 +605,7 @@ int zelk_mr_app_model_builder::add_examples(const trov_mr_shape_model& shapes, t
   // Every level of an example is sampled before any is recorded, so that the levels' collectors
   // hold the same examples.
   return walk_examples<sampled>(
-      data, shapes.shapeModel(0).n_points(), planes, *image_pyr_builder_, *shape_builder_.pointsPyrBuilder(),
+      data, shapes.shapeModel(0).n_points(), level_samplers, *image_pyr_builder_, *shape_builder_.pointsPyrBuilder(),
       build_name, n_threads, in_order,
       [&](sampled& slot, unsigned worker, const fenk_image_pyramid& pyramid, const trov_points_pyramid& points_pyramid,
           const trov_points&) {
@@ -692,11 +695,12 @@ void zelk_mr_app_model_builder::compute_residuals(zelk_mr_app_model& model, trov
   const int n_levels = model.max_level() + 1;
   const std::size_t n_lev = std::size_t(n_levels > 0 ? n_levels : 0);
   std::vector<zelk_app_model_instance> instances(n_lev);
-  std::vector<unsigned> planes;
+  // The samplers of these instances only judge the examples; the fits are made through copies.
+  std::vector<const zelk_region_sampler*> level_samplers;
   for (std::size_t L = 0; L < n_lev; ++L)
   {
     instances[L].set_model(model.level(int(L)));
-    planes.push_back(instances[L].texture_instance().sampler().n_default_planes());
+    level_samplers.push_back(&instances[L].texture_instance().sampler());
   }
   const std::unique_ptr<fenk_image_pyramid_builder> pyr_builder(model.imagePyrBuilder().clone());
   std::vector<vnl_vector<double>> sums(n_lev);
@@ -718,7 +722,7 @@ void zelk_mr_app_model_builder::compute_residuals(zelk_mr_app_model& model, trov
 
   std::cout << "Computing Residuals for " << data.size() << " samples." << std::endl;
   const int n_used = walk_examples<std::vector<vnl_vector<double>>>(
-      data, n_levels > 0 ? model.level(0).shapeModel().n_points() : 0, planes, *pyr_builder,
+      data, n_levels > 0 ? model.level(0).shapeModel().n_points() : 0, level_samplers, *pyr_builder,
       model.pointsPyrBuilder(), "zelk_mr_app_model_builder::compute_residuals()", n_threads, in_order,
       [&](std::vector<vnl_vector<double>>& residuals, unsigned worker, const fenk_image_pyramid& pyramid,
           const trov_points_pyramid& points_pyramid, const trov_points& points) {

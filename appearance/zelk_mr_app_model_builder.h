@@ -33,9 +33,11 @@ class zelk_mr_app_model;
 //
 // Examples without points, with all their points at one place or with another number of points
 // than most (named by the shape builder, and left out of the shape model too), without an image or
-// with an image of another number of planes than a level samples, and examples whose sampling
-// throws a sampling exception, are left out of every level's collectors together, each named on
-// the error stream. One usable example builds a model without modes whose texture residual
+// with an image that a level's sampler cannot sample (one of another number of planes than it
+// samples, zelk_region_sampler::image_planes, or one it refuses, zelk_region_sampler::
+// sampling_problem: see zelk_unusable_example), and examples whose sampling throws a sampling
+// exception, are left out of every level's collectors together, each named on the error stream
+// with the reason. One usable example builds a model without modes whose texture residual
 // variances are all 1.0. A build that cannot be made - no usable example, a sampling region
 // without sample positions, defined control points of the wrong number - prints a message naming
 // the builder, returns false and leaves the model as it was. A builder without the objects a

@@ -255,12 +255,16 @@ std::string unusable_shape_model(const trov_shape_model& m, int n_dims, const st
   return unusable_vector_model(m.model(), "the vector model of " + what);
 }
 
-//: Why sampler (of the level called name) cannot sample the byte images of its planes that the
-//  examples give into texture vectors of at least one value, or "".
+//: Why sampler (of the level called name) cannot sample the byte images of its planes
+//  (image_planes) that the examples give into texture vectors of at least one value, or "".
 std::string unusable_sampler(const zelk_region_sampler& sampler, const std::string& name)
 {
   const std::string what = "the sampler of " + name;
-  const fenk_image_2d_of<vxl_byte> example(1, 1, sampler.n_default_planes());
+  // A sampler that no image suits says why whatever the image; one that suits any is tried on a
+  // grey image.
+  const unsigned planes = sampler.image_planes();
+  const bool counted = planes != zelk_region_sampler::no_image_planes && planes != zelk_region_sampler::any_image_planes;
+  const fenk_image_2d_of<vxl_byte> example(1, 1, counted ? planes : 1);
   const std::string why = sampler.sampling_problem(example);
   if (!why.empty())
     return what + " (" + sampler.is_a() + ") " + why;
@@ -329,19 +333,24 @@ bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why)
 }
 
 std::string zelk_unusable_example(const trov_points& points, const fenk_image_2d_of<vxl_byte>& image,
-                                  int model_points, unsigned model_planes)
+                                  int model_points, const zelk_region_sampler& sampler)
 {
-  std::ostringstream why;
+  // Nothing here takes memory for an example that can be used.
   if (points.n_points() == 0)
-    why << "no points";
-  else if (points.n_points() != model_points)
-    why << points.n_points() << " points, the model's shapes have " << model_points;
-  else if (image.image().ni() == 0 || image.image().nj() == 0)
-    why << "no image";
-  else if (image.image().nplanes() != model_planes)
-    why << "a " << image.image().nplanes() << "-plane image, the model samples " << model_planes
-        << "-plane images";
-  return why.str();
+    return "no points";
+  if (points.n_points() != model_points)
+    return std::to_string(points.n_points()) + " points, the model's shapes have " + std::to_string(model_points);
+  if (image.image().ni() == 0 || image.image().nj() == 0)
+    return "no image";
+  const unsigned planes = sampler.image_planes();
+  if (planes != zelk_region_sampler::no_image_planes && planes != zelk_region_sampler::any_image_planes &&
+      image.image().nplanes() != planes)
+    return "a " + std::to_string(image.image().nplanes()) + "-plane image, the model samples " +
+           std::to_string(planes) + "-plane images";
+  std::string why = sampler.sampling_problem(image);
+  if (!why.empty())
+    why = "the model's sampler (" + sampler.is_a() + ") " + why;
+  return why;
 }
 
 namespace
@@ -350,7 +359,6 @@ namespace
 struct model_shape
 {
   int n_points;
-  unsigned n_planes;
 };
 
 //: True when the three parameter vectors of instance are all finite.
@@ -489,7 +497,7 @@ void fit_example(trov_marked_images& examples, trov_marked_images& marked_images
     const trov_points& points = marked_images.points();
     const fenk_image_2d_of<vxl_byte>& image = marked_images.image();
 
-    o.reason = zelk_unusable_example(points, image, shape.n_points, shape.n_planes);
+    o.reason = zelk_unusable_example(points, image, shape.n_points, instance.texture_instance().sampler());
     if (o.reason.empty())
     {
       try
@@ -847,7 +855,7 @@ int process_examples(trov_marked_images& examples, trov_marked_images& marked_im
   if (n <= 0)
     return 0;
   std::unique_ptr<example_fitter> fitter;
-  model_shape shape{0, 0};
+  model_shape shape{0};
   bool in_order = false;
   try
   {
@@ -859,8 +867,7 @@ int process_examples(trov_marked_images& examples, trov_marked_images& marked_im
     }
     fitter.reset(new example_fitter(model.level(model.min_level())));
     zelk_app_model_instance& instance = fitter->instance();
-    shape = model_shape{instance.model().shapeModel().n_points(),
-                        instance.texture_instance().sampler().n_default_planes()};
+    shape = model_shape{instance.model().shapeModel().n_points()};
     // A sampler whose samples continue from its earlier ones (a random sampler) gives the fits of
     // one instance walking the examples in their order only: they are fitted on this thread.
     in_order = instance.texture_instance().sampler().depends_on_earlier_samples();

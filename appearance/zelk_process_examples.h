@@ -17,6 +17,7 @@ class fenk_image_2d_of;
 class trov_marked_images;
 class trov_points;
 class zelk_mr_app_model;
+class zelk_region_sampler;
 
 //: Writes v to the file path (created or replaced), one element per line in index order, each in
 // the stream's default format (six significant digits) followed by a line end; nothing else, so an
@@ -40,7 +41,8 @@ std::string zelk_example_base_name(const std::string& points_file_name);
 // many control points as the shape model's shapes; every vector model must be able to turn
 // vectors into parameters and back (kesp_vector_model::use_problem) and every aligner to align
 // the model's points (trov_aligner::points_problem); the sampler must be able to sample the byte
-// images of its planes that the examples give over its region (zelk_region_sampler::
+// images of its planes (zelk_region_sampler::image_planes: for a merged sampler, those its members
+// sample, which must agree) that the examples give over its region (zelk_region_sampler::
 // sampling_problem) into texture vectors of at least one value, and the sizes of the parts must
 // agree (zelk_app_model::size_problem). The numbers of the three linear models (means, modes,
 // variances, the means and variances of their parameter densities, their limits) and the level's
@@ -51,11 +53,15 @@ std::string zelk_example_base_name(const std::string& points_file_name);
 bool zelk_model_can_fit(const zelk_mr_app_model& model, std::string& why);
 
 //: Why an example with points and image cannot be fitted by (or used to build) a model whose shapes
-// have model_points points and whose sampler samples model_planes-plane images, or "" when it can:
-// "no points", "<n> points, the model's shapes have <model_points>", "no image", or "a <n>-plane
-// image, the model samples <model_planes>-plane images".
+// have model_points points and whose texture is sampled by sampler, or "" when it can: "no points",
+// "<n> points, the model's shapes have <model_points>", "no image", "a <n>-plane image, the model
+// samples <m>-plane images" (m the planes of the images the sampler samples,
+// zelk_region_sampler::image_planes), or, for another reason the sampler cannot sample the image
+// (zelk_region_sampler::sampling_problem; a merged sampler whose members sample images of
+// different numbers of planes suits no image), "the model's sampler (<class>) <reason>". The
+// checks are made in that order. An example that can be used takes no memory.
 std::string zelk_unusable_example(const trov_points& points, const fenk_image_2d_of<vxl_byte>& image,
-                                  int model_points, unsigned model_planes);
+                                  int model_points, const zelk_region_sampler& sampler);
 
 //: Starts a thread that runs body, or throws std::system_error when the system refuses one.
 using zelk_thread_starter = std::thread (*)(std::function<void()> body);
@@ -79,7 +85,8 @@ void zelk_set_thread_starter(zelk_thread_starter starter);
 //
 // The loop goes past an example it cannot process and counts it: one without points, with
 // another number of points than the model's shapes, with an empty image (it could not be loaded)
-// or an image of another number of planes than the model samples, one whose fit throws a sampling
+// or an image of another number of planes than the model's sampler samples (zelk_unusable_example,
+// whose reason is reported), one whose fit throws a sampling
 // exception, one for which memory cannot be had (std::bad_alloc anywhere in its work: its names,
 // its points and image, its fit, the copy of its parameters: "not enough memory for the example
 // with image <image file>", or "not enough memory" alone when even the image's name cannot be

@@ -49,6 +49,8 @@ class zelk_random_sampler : public zelk_region_sampler
 
   //: None: the values depend on neither region nor image.
   std::string sampling_problem(const fenk_image& image) const override;
+  //: any_image_planes: the values do not depend on the image.
+  unsigned image_planes() const override { return any_image_planes; }
   //: True: each sample continues the shuffles of the calls before it.
   bool depends_on_earlier_samples() const override { return true; }
 

@@ -60,6 +60,11 @@ bool zelk_region_sampler::depends_on_earlier_samples() const
   return false;
 }
 
+unsigned zelk_region_sampler::image_planes() const
+{
+  return n_default_planes_;
+}
+
 std::string zelk_region_sampler::sampling_problem(const fenk_image& image) const
 {
   if (region_ == nullptr)

@@ -16,6 +16,7 @@
 //   n_default_planes: unsigned; a value whose leading integer (atoi) lies outside
 //                     0..max_default_planes is refused
 
+#include <climits>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ class zelk_region_sampler
  public:
   //: Largest number of image planes a sampler accepts from a property block or a record.
   static const unsigned max_default_planes = 1024;
+  //: What image_planes() gives for a sampler that no image suits.
+  static constexpr unsigned no_image_planes = UINT_MAX;
+  //: What image_planes() gives for a sampler whose texture does not depend on the image, which
+  //  samples images of any number of planes (zelk_random_sampler).
+  static constexpr unsigned any_image_planes = UINT_MAX - 1;
 
   //: No region; sample and warp interpolation 1; one default plane.
   zelk_region_sampler();
@@ -64,13 +70,23 @@ class zelk_region_sampler
   //: Fills v (vector_size() values) with the texture of image at points.
   virtual void sample1(double* v, const fenk_image& image, const trov_points& points) = 0;
 
+  //: The number of planes of the images the sampler samples (sample1 is given images of this
+  //  many planes): n_default_planes() for the base; any_image_planes for a sampler that samples
+  //  images of any number of planes. A sampler made of other samplers gives the number its members
+  //  sample, or no_image_planes when they sample images of different numbers of planes, so that no
+  //  image suits them all (zelk_merged_sampler).
+  virtual unsigned image_planes() const;
+
   //: Why sample1 with an image like image (its class and its number of planes count, not its
   //  size or pixels) and as many points as the region has control points would be misuse that
   //  stops the program, or "" when it would not: no region, a region of a kind the sampler does
   //  not sample or without control points, an image of another pixel type or number of planes
-  //  than the sampler samples, or a part of the sampler that is missing. The text follows the sampler's name ("samples 3-plane images, not 1-plane
-  //  images"). A model read from a file is checked with it before it is fitted
-  //  (zelk_model_can_fit). The base checks the region and the planes of a fenk_image_2d.
+  //  than the sampler samples, or a part of the sampler that is missing. The text follows the
+  //  sampler's name ("samples 3-plane images, not 1-plane images"). A model read from a file is
+  //  checked with it before it is fitted (zelk_model_can_fit), and the builders check every
+  //  example with it (zelk_unusable_example). The base checks the region and the planes of a
+  //  fenk_image_2d against n_default_planes(). An image that suits gives "" without taking memory
+  //  (every example is checked).
   virtual std::string sampling_problem(const fenk_image& image) const;
 
   //: True when what sample1 gives depends on the calls made before it (a random sampler's draws

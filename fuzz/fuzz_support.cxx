@@ -119,12 +119,20 @@ double model_values(const kesp_vector_model& m)
   return double(m.mean().size()) * double(std::max(1u, m.n_params()));
 }
 
+//: The number of planes of the images the sampler of level samples (a merged sampler's members'),
+//  1 for a sampler that samples images of any number.
+unsigned fit_planes(const zelk_app_model& level)
+{
+  const unsigned planes = level.texture_model().region().sampler()->image_planes();
+  return planes == zelk_region_sampler::any_image_planes ? 1 : planes;
+}
+
 //: True when fitting the lowest level of a model that zelk_model_can_fit accepts stays within
 //  the bounds above.
 bool small_enough(const zelk_app_model& level)
 {
-  const zelk_region_sampler& sampler = *level.texture_model().region().sampler();
-  if (sampler.n_default_planes() == 0 || sampler.n_default_planes() > max_fit_planes)
+  const unsigned planes = fit_planes(level);
+  if (planes == 0 || planes > max_fit_planes)
     return false;
   const kesp_vector_model* models[] = {&level.shapeModel().model(), &level.texture_model().shape_model().model(),
                                        &level.model()};
@@ -232,7 +240,7 @@ void fit_model(const zelk_mr_app_model& model)
   const zelk_app_model& level = model.level(model.min_level());
   if (!small_enough(level))
     return;
-  const unsigned planes = level.texture_model().region().sampler()->n_default_planes();
+  const unsigned planes = fit_planes(level);
   fenk_image_2d_of<vxl_byte> image(image_ni, image_nj, planes);
   for (unsigned p = 0; p < planes; ++p)
     for (unsigned j = 0; j < image_nj; ++j)

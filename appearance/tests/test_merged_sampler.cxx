@@ -18,6 +18,7 @@
 
 #include "../zelk_merged_sampler.h"
 #include "../zelk_random_sampler.h"
+#include "../zelk_tri_grad_sampler.h"
 #include "../zelk_triangle_sampler.h"
 #include "../zelk_triangles_to_sample.h"
 #include "zelk_named_test_util.h"
@@ -168,6 +169,76 @@ TEST(zelk_merged_sampler, a_random_and_a_triangle_member_give_the_sum_of_their_s
   vnl_vector<double> t;
   alone.sample(t, im, pts);
   EXPECT_EQ(std::vector<double>(v.begin() + 3, v.end()), std::vector<double>(t.begin(), t.end()));
+}
+
+TEST(zelk_merged_sampler, samples_the_planes_its_members_sample_and_no_image_when_they_differ)
+{
+  zelk_register_once();
+  const std::string tri1 = "  sampler: zelk_triangle_sampler<vxl_byte> { }\n";
+  const std::string tri3 = "  sampler: zelk_triangle_sampler<vxl_byte> {\n    n_default_planes: 3\n  }\n";
+  const std::string grad3 = "  sampler: zelk_tri_grad_sampler<vxl_byte> {\n    n_default_planes: 3\n  }\n";
+  const std::string differ =
+      "has members that sample images of different numbers of planes: member 0 a zelk_triangle_sampler<vxl_byte>, "
+      "which samples 1-plane images, and member 1 a zelk_tri_grad_sampler<vxl_byte>, which samples 3-plane images";
+  const std::string random = "  sampler: zelk_random_sampler {\n    n_samples: 3\n  }\n";
+  const unsigned none = zelk_region_sampler::no_image_planes;
+  const unsigned any = zelk_region_sampler::any_image_planes;
+  const struct
+  {
+    const char* what;
+    std::string block;   // the members, configured from text
+    unsigned own_planes; // the merged sampler's own n_default_planes
+    unsigned planes;     // image_planes()
+    std::string grey, colour; // sampling_problem of a 1-plane and of a 3-plane byte image
+  } cases[] = {
+      {"no members: its own count", "{ }", 3, 3, "", ""},
+      {"members of 3 planes, its own count left at 1", "{\n" + tri3 + grad3 + "}\n", 1, 3,
+       "has as member 0 a zelk_triangle_sampler<vxl_byte>, which samples 3-plane images, not 1-plane images", ""},
+      {"members of 1 plane, its own count set to 3", "{\n" + tri1 + tri1 + "}\n", 3, 1, "",
+       "has as member 0 a zelk_triangle_sampler<vxl_byte>, which samples 1-plane images, not 3-plane images"},
+      {"members that differ", "{\n" + tri1 + grad3 + "}\n", 1, none, differ, differ},
+      {"a member whose members differ", "{\n  sampler: zelk_merged_sampler {\n" + tri1 + grad3 + "}\n}\n", 1, none,
+       "has as member 0 a zelk_merged_sampler, which " + differ,
+       "has as member 0 a zelk_merged_sampler, which " + differ},
+      // A random member's values do not depend on the image: it leaves the count to the others.
+      {"a random member and members of 3 planes", "{\n" + random + tri3 + grad3 + "}\n", 1, 3,
+       "has as member 1 a zelk_triangle_sampler<vxl_byte>, which samples 3-plane images, not 1-plane images", ""},
+      {"random members alone", "{\n" + random + random + "}\n", 3, any, "", ""},
+      {"a random member between members that differ", "{\n" + tri1 + random + grad3 + "}\n", 1, none,
+       "has members that sample images of different numbers of planes: member 0 a zelk_triangle_sampler<vxl_byte>, "
+       "which samples 1-plane images, and member 2 a zelk_tri_grad_sampler<vxl_byte>, which samples 3-plane images",
+       "has members that sample images of different numbers of planes: member 0 a zelk_triangle_sampler<vxl_byte>, "
+       "which samples 1-plane images, and member 2 a zelk_tri_grad_sampler<vxl_byte>, which samples 3-plane images"},
+  };
+  const fenk_image_2d_of<vxl_byte> grey(40, 30, 1), colour(40, 30, 3);
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    rectangle_region r;
+    bool ok = false;
+    std::string err;
+    const std::unique_ptr<zelk_merged_sampler> m = merged_from(c.block, r.region, ok, err);
+    ASSERT_TRUE(ok) << err;
+    m->set_n_default_planes(c.own_planes);
+    EXPECT_EQ(m->image_planes(), c.planes);
+    EXPECT_EQ(m->sampling_problem(grey), c.grey);
+    EXPECT_EQ(m->sampling_problem(colour), c.colour);
+    // A copy, as a model holds it, judges alike.
+    const std::unique_ptr<zelk_region_sampler> copy(m->clone());
+    EXPECT_EQ(copy->image_planes(), c.planes);
+    EXPECT_EQ(copy->sampling_problem(colour), c.colour);
+  }
+  // The members' count is what the merged sampler samples: sampled with 3-plane images, members of
+  // 3 planes fill the whole vector.
+  rectangle_region r;
+  bool ok = false;
+  std::string err;
+  const std::unique_ptr<zelk_merged_sampler> m = merged_from("{\n" + tri3 + tri3 + "}\n", r.region, ok, err);
+  ASSERT_TRUE(ok) << err;
+  EXPECT_EQ(m->vector_size(), 6 * r.region.n_pixels());
+  vnl_vector<double> v;
+  m->sample(v, colour, zelk_pts(corners));
+  EXPECT_EQ(v.size(), 6 * r.region.n_pixels());
 }
 
 TEST(zelk_merged_sampler, configuration_failures)

@@ -21,7 +21,9 @@
 #include "zelk_builder_fixture.h"
 #include "zelk_calc_shape_weights1.h"
 #include "zelk_calc_shape_weights2.h"
+#include "zelk_merged_sampler.h"
 #include "zelk_mr_app_model.h"
+#include "zelk_region_to_sample.h"
 #include "zelk_test_util.h"
 #include "zelk_texture_model.h"
 
@@ -195,6 +197,54 @@ TEST(zelk_calc_shape_weights2, measures_each_mode_on_the_usable_examples)
   const weights2_run again = run_weights2(calc, level);
   EXPECT_TRUE(again.ok);
   EXPECT_EQ(again.w, fewer.w);
+}
+
+TEST(zelk_calc_shape_weights2, a_merged_sampler_is_judged_by_the_planes_its_members_sample)
+{
+  zelk_test_register_builder_loaders();
+  zelk_test_examples set = zelk_test_training_set(6);
+  zelk_mr_app_model model;
+  const zelk_app_model& level = built_level(model, set);
+  const fenk_gaussian_pyramid_builder_2d<vxl_byte> pyr_builder;
+  zelk_calc_shape_weights2 calc;
+  calc.set_training_data(set, pyr_builder);
+  const weights2_run plain = run_weights2(calc, level);
+  ASSERT_TRUE(plain.ok);
+  ASSERT_EQ(plain.err, "");
+
+  // The level's own sampler as the one member of a merged sampler whose own count is 3: the
+  // member samples the grey examples, and the weights are the level's own.
+  zelk_app_model merged_level = level;
+  zelk_region_to_sample& region = merged_level.texture_model().region();
+  const std::unique_ptr<zelk_region_sampler> grey(region.sampler()->clone());
+  zelk_merged_sampler merged;
+  merged.add_sampler(*grey);
+  merged.set_n_default_planes(3);
+  region.set_sampler(merged);
+  const weights2_run same = run_weights2(calc, merged_level);
+  EXPECT_TRUE(same.ok);
+  EXPECT_EQ(same.err, "");
+  EXPECT_EQ(same.w, plain.w);
+
+  // With a member of 3 planes beside it (one that adds no values: a merged sampler without members
+  // of its own, whose own count is 3), no example suits both: each is named and left out, and every
+  // weight is 0.
+  zelk_merged_sampler colour;
+  colour.set_n_default_planes(3);
+  zelk_merged_sampler differing;
+  differing.add_sampler(*grey);
+  differing.add_sampler(colour);
+  region.set_sampler(differing);
+  const weights2_run none = run_weights2(calc, merged_level);
+  EXPECT_TRUE(none.ok);
+  std::string expected;
+  for (int j = 0; j < 6; ++j)
+    expected += "zelk_calc_shape_weights2::calcWeights() Example e" + std::to_string(j) +
+                ".pts left out: the model's sampler (zelk_merged_sampler) has members that sample images of "
+                "different numbers of planes: member 0 a zelk_triangle_sampler<vxl_byte>, which samples 1-plane "
+                "images, and member 1 a zelk_merged_sampler, which samples 3-plane images\n";
+  EXPECT_EQ(none.err, expected);
+  EXPECT_EQ(none.w, vnl_vector<double>(plain.w.size(), 0.0));
 }
 
 TEST(zelk_calc_shape_weights2, empty_set_missing_data_and_unchanging_textures)

@@ -96,9 +96,11 @@ TEST(zelk_model_can_fit, refuses_a_model_whose_sampler_cannot_sample_the_example
       {"the sampler of level 0 (zelk_merged_sampler) has as member 1 a zelk_points_sampler_byte, which samples "
        "zelk_points_to_sample regions, not a zelk_triangles_to_sample",
        [&](zelk_mr_app_model& m) { region_of(m).set_sampler(merged({&triangles, &points})); }},
-      {"the sampler of level 0 (zelk_merged_sampler) has as member 0 a zelk_triangle_sampler<vxl_byte>, which "
-       "samples 3-plane images, not 1-plane images",
-       [&](zelk_mr_app_model& m) { region_of(m).set_sampler(merged({&colour})); }},
+      // Members of different planes leave no image that every member can sample.
+      {"the sampler of level 0 (zelk_merged_sampler) has members that sample images of different numbers of "
+       "planes: member 0 a zelk_triangle_sampler<vxl_byte>, which samples 1-plane images, and member 1 a "
+       "zelk_triangle_sampler<vxl_byte>, which samples 3-plane images",
+       [&](zelk_mr_app_model& m) { region_of(m).set_sampler(merged({&triangles, &colour})); }},
       {"the sampler of level 0 (zelk_profile_set_sampler) samples zelk_profiles_to_sample regions, not a "
        "zelk_triangles_to_sample",
        [&](zelk_mr_app_model& m) { region_of(m).set_sampler(profiles); }},
@@ -133,6 +135,14 @@ TEST(zelk_model_can_fit, refuses_a_model_whose_sampler_cannot_sample_the_example
     EXPECT_FALSE(zelk_model_can_fit(m, why)) << c.why;
     EXPECT_EQ(why, c.why);
   }
+
+  // A merged sampler is judged by what its members sample, not by its own count of planes: members
+  // of the model's one plane, whatever the merged sampler's own count, sample its examples.
+  zelk_mr_app_model m = built_model();
+  zelk_merged_sampler own_three = merged({&triangles});
+  own_three.set_n_default_planes(3);
+  region_of(m).set_sampler(own_three);
+  EXPECT_TRUE(zelk_model_can_fit(m, why)) << why;
 }
 
 TEST(zelk_model_can_fit, refuses_a_model_whose_parts_disagree_in_size_or_cannot_do_their_work)
@@ -152,6 +162,14 @@ TEST(zelk_model_can_fit, refuses_a_model_whose_parts_disagree_in_size_or_cannot_
          zelk_triangle_sampler<vxl_byte> colour;
          colour.set_n_default_planes(3);
          region_of(m).set_sampler(colour);
+       }},
+      // Members of 3 planes sample 3-plane images, but give three times the texture of the model.
+      {"level 0: the texture model has vectors of " + std::to_string(n_samples) + " elements, the sampler gives " +
+           std::to_string(3 * n_samples),
+       [](zelk_mr_app_model& m) {
+         zelk_triangle_sampler<vxl_byte> colour;
+         colour.set_n_default_planes(3);
+         region_of(m).set_sampler(merged({&colour}));
        }},
       {"level 0: 1 shape weights for " + std::to_string(n_shape) + " shape parameters",
        [](zelk_mr_app_model& m) {

@@ -50,6 +50,7 @@
 #include "zelk_test_util.h"
 #include "zelk_texture_model.h"
 #include "zelk_texture_model_builder.h"
+#include "zelk_triangles_to_sample.h"
 
 namespace
 {
@@ -161,6 +162,127 @@ TEST(zelk_mr_app_model_builder, colour_examples_with_a_three_plane_sampler_build
   const unsigned n_samples = level.texture_model().region().n_pixels();
   EXPECT_EQ(level.texture_model().shape_model().n_points(), int(3 * n_samples));
   EXPECT_EQ(level.texture_model().region().sampler()->n_default_planes(), 3u);
+}
+
+namespace
+{
+//: A merged sampler over the fixture's object region, its members configured from the block
+// (the merged sampler's own settings are left as they are).
+zelk_merged_sampler merged_from_text(const std::string& block)
+{
+  zelk_triangles_to_sample region = zelk_test_object_region();
+  zelk_merged_sampler merged;
+  merged.set_region(&region);
+  std::istringstream is(block);
+  EXPECT_TRUE(merged.init_from_stream(is, {})) << block;
+  return merged;
+}
+
+//: builder with every level's region sampled by sampler.
+void sample_every_level_with(zelk_mr_app_model_builder& builder, const zelk_region_sampler& sampler)
+{
+  for (zelk_app_model_builder& b : builder.level_builders())
+    b.texture_builder().region().set_sampler(sampler);
+}
+
+const char* const colour_members = "{\n"
+                                   "  sampler: zelk_triangle_sampler<vxl_byte> {\n    n_default_planes: 3\n  }\n"
+                                   "  sampler: zelk_tri_grad_sampler<vxl_byte> {\n    n_default_planes: 3\n  }\n"
+                                   "}\n";
+} // namespace
+
+TEST(zelk_mr_app_model_builder, a_merged_sampler_of_colour_members_builds_a_colour_model_the_tool_fits)
+{
+  zelk_test_register_builder_loaders();
+  // Members configured to sample 3 planes; the merged sampler's own count stays 1.
+  const zelk_merged_sampler merged = merged_from_text(colour_members);
+  ASSERT_EQ(merged.n_default_planes(), 1u);
+  ASSERT_EQ(merged.image_planes(), 3u);
+  zelk_test_examples set = zelk_test_training_set(12, 3);
+  zelk_mr_app_model_builder builder = zelk_test_mr_builder(2, 200, 3);
+  sample_every_level_with(builder, merged);
+  zelk_mr_app_model model;
+  captured c = capture([&] { EXPECT_TRUE(builder.build(model, set)); });
+  EXPECT_EQ(c.err, "");
+  for (int L = 0; L < 2; ++L)
+  {
+    const zelk_region_to_sample& region = model.level(L).texture_model().region();
+    EXPECT_EQ(region.sampler()->is_a(), "zelk_merged_sampler");
+    // Three planes of grey levels, and three of gradients (two values each).
+    EXPECT_EQ(model.level(L).texture_model().shape_model().n_points(), int(9 * region.n_pixels())) << L;
+    EXPECT_EQ(n_recorded(builder.level_builders()[std::size_t(L)]), 12u) << L;
+  }
+
+  // Through a model file, as the tool reads it: accepted, and fitted to every example.
+  {
+    vsl_b_ofstream os("merged_colour.qmd");
+    vsl_b_write(os, model);
+  }
+  zelk_mr_app_model read;
+  vsl_b_ifstream is("merged_colour.qmd");
+  vsl_b_read(is, read);
+  ASSERT_TRUE(!!is);
+  std::string why;
+  EXPECT_TRUE(zelk_model_can_fit(read, why)) << why;
+  vul_file::make_directory("merged_colour_out");
+  c = capture([&] { EXPECT_EQ(process_examples(set, set, read, "merged_colour_out/"), 0); });
+  EXPECT_EQ(c.err, "");
+  for (int j = 0; j < 12; ++j)
+    EXPECT_TRUE(vul_file::exists("merged_colour_out/e" + std::to_string(j) + ".b_app")) << j;
+}
+
+TEST(zelk_mr_app_model_builder, images_a_merged_sampler_cannot_sample_are_left_out_without_stopping_the_build)
+{
+  zelk_test_register_builder_loaders();
+  // Grey members, the merged sampler's own count set to 3: they sample grey images only.
+  zelk_merged_sampler grey_members = merged_from_text("{\n  sampler: zelk_triangle_sampler<vxl_byte> { }\n"
+                                                      "  sampler: zelk_triangle_sampler<vxl_byte> { }\n}\n");
+  grey_members.set_n_default_planes(3);
+  // Members that differ: no image suits both.
+  const zelk_merged_sampler differing = merged_from_text("{\n  sampler: zelk_triangle_sampler<vxl_byte> { }\n"
+                                                         "  sampler: zelk_triangle_sampler<vxl_byte> {\n"
+                                                         "    n_default_planes: 3\n  }\n}\n");
+  const std::string differ =
+      "the model's sampler (zelk_merged_sampler) has members that sample images of different numbers of planes: "
+      "member 0 a zelk_triangle_sampler<vxl_byte>, which samples 1-plane images, and member 1 a "
+      "zelk_triangle_sampler<vxl_byte>, which samples 3-plane images";
+  const struct
+  {
+    const char* what;
+    const zelk_region_sampler* sampler;
+    unsigned image_planes;
+    std::string why; // why every example is left out, or "" when the build succeeds
+  } cases[] = {
+      {"grey members, colour images", &grey_members, 3, "a 3-plane image, the model samples 1-plane images"},
+      {"grey members, grey images", &grey_members, 1, ""},
+      {"members that differ, colour images", &differing, 3, differ},
+      {"members that differ, grey images", &differing, 1, differ},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    zelk_test_examples set = zelk_test_training_set(3, c.image_planes);
+    zelk_mr_app_model_builder builder = zelk_test_mr_builder(2, 200);
+    sample_every_level_with(builder, *c.sampler);
+    zelk_mr_app_model model;
+    model.set_name("before");
+    const std::string before = record_of(model);
+    bool built = false;
+    const captured out = capture([&] { built = builder.build(model, set); });
+    if (c.why.empty())
+    {
+      EXPECT_TRUE(built) << out.err;
+      EXPECT_EQ(out.err, "");
+      continue;
+    }
+    EXPECT_FALSE(built);
+    std::string expected;
+    for (int j = 0; j < 3; ++j)
+      expected += "zelk_mr_app_model_builder::build() Example e" + std::to_string(j) + ".pts left out: " + c.why + "\n";
+    expected += "zelk_mr_app_model_builder::build() 0 usable examples; at least 1 is needed; no model built.\n";
+    EXPECT_EQ(out.err, expected);
+    EXPECT_TRUE(record_of(model) == before);
+  }
 }
 
 TEST(zelk_mr_app_model_builder, unusable_examples_leave_every_collector_together)

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +18,16 @@
 
 #include <vnl/vnl_vector.h>
 
+#include <fenk_image_2d_of.h>
+#include <lirn_tri_vertices.h>
+#include <trov_points_2d.h>
+#include <zelk_merged_sampler.h>
 #include <zelk_process_examples.h>
+#include <zelk_random_sampler.h>
+#include <zelk_triangle_sampler.h>
+#include <zelk_triangles_to_sample.h>
+
+#include "zelk_test_util.h"
 
 namespace
 {
@@ -198,4 +209,95 @@ TEST(zelk_example_base_name, drops_the_last_four_characters)
   };
   for (const auto& c : cases)
     EXPECT_EQ(zelk_example_base_name(c.name), c.base) << c.name;
+}
+
+namespace
+{
+//: A byte triangle sampler of n_planes planes.
+zelk_triangle_sampler<vxl_byte> triangles_of(unsigned n_planes)
+{
+  zelk_triangle_sampler<vxl_byte> s;
+  s.set_n_default_planes(n_planes);
+  return s;
+}
+
+//: A merged sampler of the given members, with its own n_default_planes own_planes.
+zelk_merged_sampler merged_of(std::initializer_list<zelk_region_sampler*> members, unsigned own_planes = 1)
+{
+  zelk_merged_sampler m;
+  for (zelk_region_sampler* s : members)
+    m.add_sampler(*s);
+  m.set_n_default_planes(own_planes);
+  return m;
+}
+} // namespace
+
+TEST(zelk_unusable_example, gives_the_first_reason_and_judges_planes_by_what_the_sampler_samples)
+{
+  // A 12 x 10 rectangle of two triangles; the examples' points are its corners.
+  zelk_triangles_to_sample region;
+  region.set_triangles({lirn_tri_vertices(0, 1, 2), lirn_tri_vertices(0, 2, 3)});
+  const trov_points_2d corners = zelk_pts({{0, 0}, {12, 0}, {12, 10}, {0, 10}});
+  region.setControlPts(corners);
+  zelk_triangle_sampler<vxl_byte> grey = triangles_of(1), colour = triangles_of(3);
+  zelk_random_sampler random;
+  random.set_n_samples(2);
+  const std::string differ =
+      "the model's sampler (zelk_merged_sampler) has members that sample images of different numbers of planes: "
+      "member 0 a zelk_triangle_sampler<vxl_byte>, which samples 1-plane images, and member 1 a "
+      "zelk_triangle_sampler<vxl_byte>, which samples 3-plane images";
+  const struct
+  {
+    const char* what;
+    zelk_region_sampler* sampler; // bound to the region below
+    trov_points_2d points;
+    unsigned image_planes; // 0: no image
+    std::string why;
+  } cases[] = {
+      {"no points", &grey, trov_points_2d(), 1, "no points"},
+      {"other points", &grey, zelk_pts({{0, 0}, {1, 1}, {2, 2}}), 1, "3 points, the model's shapes have 4"},
+      {"no image", &grey, corners, 0, "no image"},
+      {"a grey example", &grey, corners, 1, ""},
+      {"a colour example of a grey sampler", &grey, corners, 3, "a 3-plane image, the model samples 1-plane images"},
+      {"a colour example of a colour sampler", &colour, corners, 3, ""},
+  };
+  for (const auto& c : cases)
+  {
+    c.sampler->set_region(&region);
+    const fenk_image_2d_of<vxl_byte> image =
+        c.image_planes ? fenk_image_2d_of<vxl_byte>(30, 20, c.image_planes) : fenk_image_2d_of<vxl_byte>();
+    EXPECT_EQ(zelk_unusable_example(c.points, image, 4, *c.sampler), c.why) << c.what;
+  }
+
+  // A merged sampler samples what its members sample, whatever its own count says; members that
+  // differ suit no image, and the sampler says why.
+  zelk_triangle_sampler<float> floats;
+  const struct
+  {
+    const char* what;
+    std::shared_ptr<zelk_region_sampler> sampler;
+    std::string grey_why, colour_why;
+  } merged_cases[] = {
+      {"colour members", std::make_shared<zelk_merged_sampler>(merged_of({&colour, &colour})),
+       "a 1-plane image, the model samples 3-plane images", ""},
+      {"grey members, its own count 3", std::make_shared<zelk_merged_sampler>(merged_of({&grey, &random}, 3)), "",
+       "a 3-plane image, the model samples 1-plane images"},
+      {"members that differ", std::make_shared<zelk_merged_sampler>(merged_of({&grey, &colour})), differ, differ},
+      {"a member of another pixel type", std::make_shared<zelk_merged_sampler>(merged_of({&grey, &floats})),
+       "the model's sampler (zelk_merged_sampler) has as member 1 a zelk_triangle_sampler<float>, which samples "
+       "fenk_image_2d_of<float> images, not fenk_image_2d_of<vxl_byte>",
+       "a 3-plane image, the model samples 1-plane images"},
+      {"a sampler of another pixel type", std::make_shared<zelk_triangle_sampler<float>>(floats),
+       "the model's sampler (zelk_triangle_sampler<float>) samples fenk_image_2d_of<float> images, not "
+       "fenk_image_2d_of<vxl_byte>",
+       "a 3-plane image, the model samples 1-plane images"},
+  };
+  for (const auto& c : merged_cases)
+  {
+    c.sampler->set_region(&region);
+    EXPECT_EQ(zelk_unusable_example(corners, fenk_image_2d_of<vxl_byte>(30, 20, 1), 4, *c.sampler), c.grey_why)
+        << c.what;
+    EXPECT_EQ(zelk_unusable_example(corners, fenk_image_2d_of<vxl_byte>(30, 20, 3), 4, *c.sampler), c.colour_why)
+        << c.what;
+  }
 }

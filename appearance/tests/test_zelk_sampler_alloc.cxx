@@ -12,6 +12,8 @@
 
 #include <orvane_count_allocations.h>
 
+#include "../zelk_merged_sampler.h"
+#include "../zelk_process_examples.h"
 #include "../zelk_profile_set_sampler.h"
 #include "../zelk_tri_cart_diff_invar_sampler.h"
 #include "../zelk_tri_feature_sampler.h"
@@ -104,5 +106,35 @@ TEST(zelk_sampler_alloc, sampling_a_profiles_region_again_allocates_nothing)
                 s.sample(v, image, a);
               }),
               0);
+  }
+}
+
+TEST(zelk_sampler_alloc, judging_an_example_that_can_be_used_allocates_nothing)
+{
+  // The builders and the tool judge every example with zelk_unusable_example: a plain sampler and a
+  // merged one, of 1 and of 3 planes, on an image of their planes.
+  for (const unsigned planes : {1u, 3u})
+  {
+    zelk_triangle_sampler<vxl_byte> triangles;
+    triangles.set_n_default_planes(planes);
+    zelk_tri_grad_sampler<vxl_byte> grad;
+    grad.set_n_default_planes(planes);
+    zelk_merged_sampler merged;
+    merged.add_sampler(triangles);
+    merged.add_sampler(grad);
+    const zelk_region_sampler* samplers[] = {&triangles, &merged};
+    const fenk_image_2d_of<vxl_byte> image = zelk_linear_image<vxl_byte>(120, 100, planes);
+    for (const zelk_region_sampler* prototype : samplers)
+    {
+      zelk_triangles_to_sample r;
+      zelk_make_house_region(r, *prototype);
+      const zelk_region_sampler& s = *r.sampler();
+      const trov_points_2d points = moved(r, 40, 30, 0.2);
+      const int n_points = points.n_points();
+      std::string why = "not yet";
+      EXPECT_EQ(allocations_in([&] { why = zelk_unusable_example(points, image, n_points, s); }), 0)
+          << s.is_a() << ", " << planes << " planes";
+      EXPECT_EQ(why, "");
+    }
   }
 }

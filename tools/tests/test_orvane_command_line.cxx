@@ -330,6 +330,20 @@ TEST(orvane_command_line, model_whose_first_level_lacks_a_part_of_the_fit_is_ref
       {"the sampler of level 0 (zelk_triangle_sampler<float>) samples fenk_image_2d_of<float> images, not "
        "fenk_image_2d_of<vxl_byte>",
        [](zelk_app_model& level) { level.texture_model().region().set_sampler(zelk_triangle_sampler<float>()); }},
+      // Members that sample images of different numbers of planes: no image suits them all (the
+      // second member, a merged sampler without members whose own count is 3, adds no values, so
+      // that the model's sizes still agree).
+      {"the sampler of level 0 (zelk_merged_sampler) has members that sample images of different numbers of "
+       "planes: member 0 a zelk_triangle_sampler<vxl_byte>, which samples 1-plane images, and member 1 a "
+       "zelk_merged_sampler, which samples 3-plane images",
+       [](zelk_app_model& level) {
+         zelk_merged_sampler colour;
+         colour.set_n_default_planes(3);
+         zelk_merged_sampler merged;
+         merged.add_sampler(*level.texture_model().region().sampler());
+         merged.add_sampler(colour);
+         level.texture_model().region().set_sampler(merged);
+       }},
       {"the sampler of level 0 (zelk_merged_sampler) has as member 0 a zelk_profile_set_sampler, which samples "
        "zelk_profiles_to_sample regions, not a zelk_triangles_to_sample",
        [](zelk_app_model& level) {

@@ -29,9 +29,12 @@
 #include <zelk_app_model.h>
 #include <zelk_app_model_instance.h>
 #include <fenk_image_2d_of.h>
+#include <zelk_merged_sampler.h>
 #include <zelk_mr_app_model.h>
 #include <zelk_region_sampler.h>
 #include <zelk_region_to_sample.h>
+#include <zelk_texture_model.h>
+#include <zelk_triangles_to_sample.h>
 
 #include <orvane_example_set.h>
 #include <orvane_tool.h>
@@ -238,4 +241,64 @@ TEST(orvane_reconstruction, a_model_built_from_one_example_fits_it)
     ASSERT_TRUE(std::filesystem::exists(base + ext)) << ext;
     EXPECT_EQ(read_vector(base + ext).size(), 0u) << ext;
   }
+}
+
+TEST(orvane_reconstruction, a_colour_model_whose_merged_sampler_has_colour_members_fits_every_example)
+{
+  // The merged sampler of the model is configured from text: its members sample 3 planes, its own
+  // count of planes is left at 1. The builder uses every colour image, the program accepts the
+  // model and fits every example.
+  register_loaders();
+  const std::string dir = scratch_dir("generated_merged_colour");
+  orvane_example_set_options options;
+  options.dir = dir;
+  options.n_examples = 8;
+  options.ni = 200;
+  options.nj = 150;
+  options.seed = 5;
+  options.colour = true;
+  options.model.n_pixels = 400;
+  // The set first, for the triangulation the members read.
+  ASSERT_TRUE(orvane_write_example_set(options));
+  zelk_triangles_to_sample region;
+  zelk_merged_sampler merged;
+  merged.set_region(&region);
+  std::istringstream block("{\n"
+                           "  sampler: zelk_triangle_sampler<vxl_byte> {\n"
+                           "    tri_filepath: " + dir + "/models/face.tri\n"
+                           "    n_default_planes: 3\n"
+                           "  }\n"
+                           "  sampler: zelk_tri_grad_sampler<vxl_byte> {\n"
+                           "    n_default_planes: 3\n"
+                           "  }\n"
+                           "}\n");
+  ASSERT_TRUE(merged.init_from_stream(block, {}));
+  ASSERT_FALSE(region.triangles().empty());
+  region.set_sampler(merged);
+  options.model.region = &region;
+  ASSERT_TRUE(orvane_write_example_set(options));
+
+  zelk_mr_app_model model;
+  ASSERT_TRUE(model.read_from_file(dir + "/models/face.qmd"));
+  const zelk_app_model& level = model.level(0);
+  const zelk_region_sampler& sampler = *level.texture_model().region().sampler();
+  ASSERT_EQ(sampler.is_a(), "zelk_merged_sampler");
+  EXPECT_EQ(sampler.n_default_planes(), 1u);
+  EXPECT_EQ(sampler.image_planes(), 3u);
+
+  std::filesystem::create_directories(dir + "/out");
+  const run_result r = run_orvane(dir, {"-i", "set.tsf", "-d", "out/"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string listing = "Loading Appearance Model from models/face.qmd\n";
+  for (unsigned k = 0; k < options.n_examples; ++k)
+  {
+    const std::string name = orvane_example_points_name(k);
+    listing += name + " : " + name.substr(0, 8) + "\n";
+    const std::string base = dir + "/out/" + name.substr(0, 8);
+    EXPECT_EQ(int(read_vector(base + ".b_shape").size()), level.shapeModel().n_params()) << k;
+    EXPECT_EQ(int(read_vector(base + ".b_tex").size()), level.texture_model().n_params()) << k;
+    EXPECT_EQ(int(read_vector(base + ".b_app").size()), level.n_params()) << k;
+  }
+  EXPECT_EQ(r.out, listing);
 }

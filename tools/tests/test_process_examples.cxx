@@ -498,6 +498,37 @@ TEST_F(process_examples_test, a_model_whose_samples_continue_from_the_earlier_on
   }
 }
 
+TEST_F(process_examples_test, a_merged_sampler_is_judged_by_the_planes_its_members_sample)
+{
+  // The model's own sampler as the one member of a merged sampler whose own count of planes is 3:
+  // the member samples the grey examples, so the model is accepted and fits them as the model
+  // itself does; a colour example is refused with the member's planes.
+  zelk_mr_app_model merged_model(*model);
+  zelk_region_to_sample& region = merged_model.level(0).texture_model().region();
+  zelk_merged_sampler merged;
+  merged.add_sampler(*region.sampler());
+  merged.set_n_default_planes(3);
+  region.set_sampler(merged);
+  std::string why;
+  ASSERT_TRUE(zelk_model_can_fit(merged_model, why)) << why;
+
+  std::map<std::string, std::string> files[2];
+  for (int k = 0; k < 2; ++k)
+  {
+    orvane_fake_examples ex;
+    for (unsigned j = 0; j < 3; ++j)
+      add(ex, j, "e" + std::to_string(j) + ".pts");
+    ex.examples[1].image = fenk_image_2d_of<vxl_byte>(200, 150, 3);
+    const std::string dir = scratch_dir("loop_merged_" + std::to_string(k));
+    std::string out, err;
+    EXPECT_EQ(run(ex, ex, k == 0 ? *model : merged_model, dir + "/", out, err), 1) << k;
+    EXPECT_EQ(err, "Unable to process example e1.pts : a 3-plane image, the model samples 1-plane images\n") << k;
+    files[k] = files_in(dir);
+  }
+  EXPECT_EQ(files[0].size(), 6u);
+  EXPECT_EQ(files[1], files[0]);
+}
+
 TEST_F(process_examples_test, an_error_on_a_worker_thread_is_raised_after_the_examples_before_it_are_written)
 {
   // As on one thread: the lines and files of the examples before the failing one, its own line,
