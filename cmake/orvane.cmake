@@ -1,4 +1,4 @@
-# orvane_add_gtest(<name> [COUNTS_ALLOCATIONS] SOURCES <files...> LIBS <libraries...>)
+# orvane_add_gtest(<name> [COUNTS_ALLOCATIONS] [INTERRUPTS_WRITES] SOURCES <files...> LIBS <libraries...>)
 # Builds a GoogleTest executable and registers each of its tests with CTest. The support that the
 # test programs share lives in test_support/, whose headers every test program can include.
 # Every test runs in a scratch folder of its own in the build tree (orvane_test_dirs.cxx), which
@@ -6,6 +6,8 @@
 # fixtures live beside it). COUNTS_ALLOCATIONS links the allocation counter
 # (orvane_count_allocations.h), which replaces the global operator new, and malloc, calloc and
 # realloc unless a sanitizer owns them, so that one chosen allocation can be made to fail.
+# INTERRUPTS_WRITES links the write interrupter (orvane_interrupt_writes.h), which replaces write and
+# writev unless a sanitizer owns them, so that a signal can stop the program at a chosen write.
 #
 # The tests' own files are compiled for a quick build (-O1, line tables only: backtraces keep their
 # files and lines), except in Debug builds; the libraries they test keep the build type's flags.
@@ -19,9 +21,12 @@ target_link_libraries(orvane_test_dirs PRIVATE GTest::gtest)
 target_compile_options(orvane_test_dirs PRIVATE ${ORVANE_TEST_COMPILE_OPTIONS})
 
 function(orvane_add_gtest name)
-  cmake_parse_arguments(T "COUNTS_ALLOCATIONS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "COUNTS_ALLOCATIONS;INTERRUPTS_WRITES" "" "SOURCES;LIBS" ${ARGN})
   if(T_COUNTS_ALLOCATIONS)
     list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/test_support/orvane_count_allocations.cxx)
+  endif()
+  if(T_INTERRUPTS_WRITES)
+    list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/test_support/orvane_interrupt_writes.cxx)
   endif()
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:orvane_test_dirs>)
   target_compile_options(${name} PRIVATE ${ORVANE_TEST_COMPILE_OPTIONS})

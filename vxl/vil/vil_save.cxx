@@ -1,6 +1,6 @@
 #include "vil_save.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -9,6 +9,8 @@
 #include <vil/file_formats/vil_png.h>
 #include <vil/file_formats/vil_pnm.h>
 #include <vil/file_formats/vil_tiff.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 char const* vil_save_guess_file_format(char const* filename)
 {
@@ -57,13 +59,25 @@ bool vil_save(const vil_image_view_base& view, char const* filename, char const*
               << " pixels and " << view.nplanes() << " planes to type [" << tag << "]\n";
     return false;
   }
-  std::FILE* f = std::fopen(filename, "wb");
-  if (!f) {
+  // Written with the system's own calls: the bytes are all here, and nothing is gained by a buffer.
+  const int fd = ::open(filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
     std::cerr << __FILE__ ": Invalid stream for \"" << filename << "\"\n";
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
+  const unsigned char* p = bytes.data();
+  std::size_t left = bytes.size();
+  bool written = true;
+  while (written && left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) {
+      p += n;
+      left -= std::size_t(n);
+    }
+  }
+  const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     std::cerr << __FILE__ ": (vil_save) Failed to write \"" << filename << "\"\n";
     return false;
