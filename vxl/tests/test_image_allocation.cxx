@@ -445,7 +445,16 @@ image_bytes with_tiff_value(image_bytes t, unsigned tag, unsigned long value)
   return t;
 }
 
-image_bytes cut(const image_bytes& file, std::size_t n) { return image_bytes(file.begin(), file.begin() + std::ptrdiff_t(n)); }
+image_bytes cut(const image_bytes& file, std::size_t n)
+{
+  return image_bytes(file.begin(), file.begin() + std::ptrdiff_t(n));
+}
+
+void write_bytes(const std::string& path, const image_bytes& bytes)
+{
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
 
 struct named_file
 {
@@ -490,10 +499,11 @@ std::vector<named_file> damaged_files()
       image_bytes moved = t.bytes;
       for (int b = 0; b < 4; ++b)
         moved[4 + std::size_t(b)] = static_cast<unsigned char>(at >> (8 * b));
-      files.push_back({t.name + ", its directory at " + std::to_string(at) + " of " + std::to_string(moved.size()), moved});
+      files.push_back({t.name + ", its directory at " + std::to_string(at) + " of " + std::to_string(moved.size()),
+                       moved});
     }
     image_bytes no_length = t.bytes;
-    no_length[tiff_entry(no_length, 257)] = 0x2d; // ImageLength becomes an unknown tag 301
+    no_length[tiff_entry(no_length, 257)] = 0x2d; // the entry of ImageLength (257) becomes one of tag 301
     files.push_back({t.name + ", no image length", no_length});
     files.push_back({t.name + ", its strip past the end", with_tiff_value(t.bytes, 273, t.bytes.size() + 4096)});
     files.push_back({t.name + ", its strip LZW that does not decode", with_tiff_value(t.bytes, 259, 5)});
@@ -510,7 +520,7 @@ TEST(image_allocation, libtiff_warns_about_the_private_tags)
 {
   const std::string path = std::string(ORVANE_TEST_TMP_DIR) + "/private_tags.tif";
   const image_bytes file = orvane_tiff_with_private_tags(file_of(formats[2], pattern(13, 11, 3)));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  write_bytes(path, file);
   static std::vector<std::string> warnings;
   warnings.clear();
   const TIFFErrorHandler old = TIFFSetWarningHandler([](const char*, const char* fmt, va_list ap) {
@@ -519,6 +529,7 @@ TEST(image_allocation, libtiff_warns_about_the_private_tags)
     warnings.push_back(text);
   });
   TIFF* tif = TIFFOpen(path.c_str(), "r");
+  TIFFSetWarningHandler(old);
   ASSERT_TRUE(tif);
   // libtiff keeps an unknown tag's values as an array with its count.
   std::uint32_t count = 0;
@@ -528,7 +539,6 @@ TEST(image_allocation, libtiff_warns_about_the_private_tags)
   EXPECT_EQ(1u, values[0]);
   EXPECT_EQ(2u, values[1]);
   TIFFClose(tif);
-  TIFFSetWarningHandler(old);
   std::string all;
   for (const std::string& w : warnings)
     all += w + "\n";
@@ -559,7 +569,7 @@ TEST(image_allocation, images_read_as_usual_when_allocations_leave_enomem_behind
     const vil_image_view_base_sptr normal = decoded(f.bytes);
     ASSERT_TRUE(normal);
     const std::string path = dir + "/left_enomem_" + std::to_string(k++);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
+    write_bytes(path, f.bytes);
     vil_image_view_base_sptr from_memory, from_file;
     {
       const orvane_enomem_left_behind enomem;
@@ -582,7 +592,7 @@ TEST(image_allocation, damaged_and_missing_files_stay_so_when_allocations_leave_
     SCOPED_TRACE(f.name);
     ASSERT_FALSE(decoded(f.bytes)) << "not damaged";
     const std::string path = dir + "/damaged_" + std::to_string(k++);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
+    write_bytes(path, f.bytes);
     const orvane_enomem_left_behind enomem;
     errno = ENOMEM;
     EXPECT_NO_THROW(EXPECT_FALSE(decoded(f.bytes)));

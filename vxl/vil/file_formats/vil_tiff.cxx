@@ -605,10 +605,18 @@ bool vil_tiff_encode(const vil_image_view_base& base, std::vector<unsigned char>
   if (!fields_set) return failed();
   bool ok = false;
   switch (base.pixel_format()) {
-    case VIL_PIXEL_FORMAT_BYTE: ok = write_rows(tif, static_cast<const vil_image_view<vxl_byte>&>(base), session); break;
-    case VIL_PIXEL_FORMAT_UINT_16: ok = write_rows(tif, static_cast<const vil_image_view<vxl_uint_16>&>(base), session); break;
-    case VIL_PIXEL_FORMAT_UINT_32: ok = write_rows(tif, static_cast<const vil_image_view<vxl_uint_32>&>(base), session); break;
-    case VIL_PIXEL_FORMAT_FLOAT: ok = write_rows(tif, static_cast<const vil_image_view<float>&>(base), session); break;
+    case VIL_PIXEL_FORMAT_BYTE:
+      ok = write_rows(tif, static_cast<const vil_image_view<vxl_byte>&>(base), session);
+      break;
+    case VIL_PIXEL_FORMAT_UINT_16:
+      ok = write_rows(tif, static_cast<const vil_image_view<vxl_uint_16>&>(base), session);
+      break;
+    case VIL_PIXEL_FORMAT_UINT_32:
+      ok = write_rows(tif, static_cast<const vil_image_view<vxl_uint_32>&>(base), session);
+      break;
+    case VIL_PIXEL_FORMAT_FLOAT:
+      ok = write_rows(tif, static_cast<const vil_image_view<float>&>(base), session);
+      break;
     default: ok = write_rows(tif, static_cast<const vil_image_view<double>&>(base), session); break;
   }
   if (!ok) return failed();
