@@ -142,11 +142,14 @@ const char* const allocation_failure_texts[] = {
   "malloc(",           "insertion in tif_map_dir",
 };
 
-// True when the error fmt (its arguments ap) says that an allocation failed. "Failed to allocate
-// memory for %s (%ld elements of %ld bytes each)" also comes of a count that is not positive or
-// whose product overflows, for which nothing was allocated: that is no lack of memory.
-bool tells_of_failed_allocation(const char* fmt, va_list ap)
+// True when the error fmt (its arguments ap) of module says that an allocation failed. "Failed to
+// allocate memory for %s (%ld elements of %ld bytes each)" also comes of a count that is not
+// positive or whose product overflows, for which nothing was allocated: that is no lack of memory.
+// zlib's inflateInit, which fails for want of memory only, leaves no message: libtiff reports an
+// empty one from ZIPSetupDecode.
+bool tells_of_failed_allocation(const char* module, const char* fmt, va_list ap)
 {
+  if (module && std::strcmp(module, "ZIPSetupDecode") == 0) return true;
   static const char checked[] = "Failed to allocate memory for %s (%"; // then the counts, as tmsize_t
   if (std::strncmp(fmt, checked, sizeof checked - 1) == 0 && std::strstr(fmt, " elements of %")) {
     va_list args;
@@ -173,21 +176,21 @@ bool tells_of_failed_allocation(const char* fmt, va_list ap)
   return false;
 }
 
-// An error of libtiff; no_memory: errno held ENOMEM as it arrived.
-void note_error(tiff_session* s, bool no_memory, const char* fmt, va_list ap)
+// An error of libtiff from module; no_memory: errno held ENOMEM as it arrived.
+void note_error(tiff_session* s, bool no_memory, const char* module, const char* fmt, va_list ap)
 {
   if (!s || !fmt) return;
   if (std::strstr(fmt, "byte limit defined in open options"))
     s->over_limit = true;
-  else if (no_memory && !s->over_limit && tells_of_failed_allocation(fmt, ap))
+  else if (no_memory && !s->over_limit && tells_of_failed_allocation(module, fmt, ap))
     s->out_of_memory = true;
 }
 
 #if TIFFLIB_VERSION >= 20221213
-int tiff_error(TIFF*, void* user_data, const char*, const char* fmt, va_list ap)
+int tiff_error(TIFF*, void* user_data, const char* module, const char* fmt, va_list ap)
 {
   const bool no_memory = errno == ENOMEM; // read first: nothing below may change it
-  note_error(static_cast<tiff_session*>(user_data), no_memory, fmt, ap);
+  note_error(static_cast<tiff_session*>(user_data), no_memory, module, fmt, ap);
   errno = 0;
   return 1; // nothing more is done with the message (libtiff would print it)
 }
@@ -202,10 +205,10 @@ int tiff_warning(TIFF*, void*, const char*, const char*, va_list)
 // on the thread (none: a file that libtiff reads for someone else).
 thread_local tiff_session* current_session = nullptr;
 
-void tiff_error(thandle_t, const char*, const char* fmt, va_list ap)
+void tiff_error(thandle_t, const char* module, const char* fmt, va_list ap)
 {
   const bool no_memory = errno == ENOMEM;
-  note_error(current_session, no_memory, fmt, ap);
+  note_error(current_session, no_memory, module, fmt, ap);
   errno = 0;
 }
 
