@@ -34,6 +34,7 @@ std::atomic<long> countdown(0);
 std::atomic<bool> nth_has_failed(false);
 std::atomic<bool> nth_in_c_library(false);
 std::atomic<long> n_live(0);
+std::atomic<bool> enomem_after_success(false);
 
 // Counts one allocation; true when it is the one fail_nth chose.
 bool chosen(bool c_library)
@@ -67,10 +68,18 @@ void* raw_malloc(std::size_t n)
 #endif
 }
 
+// A block that the C library's allocator gave: errno is left at ENOMEM when asked to.
+void* succeeded(void* p)
+{
+  if (p != nullptr && enomem_after_success.load(std::memory_order_relaxed))
+    errno = ENOMEM;
+  return p;
+}
+
 void* given(void* p)
 {
   n_live.fetch_add(1, std::memory_order_relaxed);
-  return p;
+  return succeeded(p);
 }
 
 void taken_back(void* p)
@@ -120,6 +129,8 @@ bool orvane_alloc::c_library_fails()
 }
 
 long orvane_alloc::live() { return n_live.load(); }
+
+void orvane_alloc::leave_enomem_after_success(bool on) { enomem_after_success = on; }
 
 void* operator new(std::size_t n)
 {
@@ -205,7 +216,7 @@ extern "C" void* malloc(std::size_t n) noexcept
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_malloc(n);
+  return succeeded(__libc_malloc(n));
 }
 
 extern "C" void* calloc(std::size_t n, std::size_t size) noexcept
@@ -215,7 +226,7 @@ extern "C" void* calloc(std::size_t n, std::size_t size) noexcept
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_calloc(n, size);
+  return succeeded(__libc_calloc(n, size));
 }
 
 extern "C" void* realloc(void* p, std::size_t n) noexcept
@@ -226,6 +237,7 @@ extern "C" void* realloc(void* p, std::size_t n) noexcept
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_realloc(p, n);
+  void* q = __libc_realloc(p, n);
+  return p == nullptr || n != 0 ? succeeded(q) : q;
 }
 #endif

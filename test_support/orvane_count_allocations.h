@@ -36,10 +36,26 @@ bool nth_failed_in_c_library();
 //: Whether malloc, calloc and realloc are counted and can fail here: false in a program built with
 //  a sanitizer, whose runtime owns them.
 bool c_library_fails();
+//: From now on (true) or no longer (false), every allocation that succeeds leaves errno at ENOMEM
+//  behind it: operator new (aligned or not), and, where c_library_fails(), malloc, calloc and
+//  realloc, as glibc's malloc may do when it found no room at its first try and then some
+//  elsewhere. Whatever reads errno after a call that did not fail reads that.
+void leave_enomem_after_success(bool on);
 //: Blocks that operator new gave out (aligned or not, on any thread) and operator delete has not
 //  taken back yet.
 long live();
 } // namespace orvane_alloc
+
+//: Every successful allocation leaves errno at ENOMEM while the object lives
+//  (orvane_alloc::leave_enomem_after_success).
+class orvane_enomem_left_behind
+{
+ public:
+  orvane_enomem_left_behind() { orvane_alloc::leave_enomem_after_success(true); }
+  ~orvane_enomem_left_behind() { orvane_alloc::leave_enomem_after_success(false); }
+  orvane_enomem_left_behind(const orvane_enomem_left_behind&) = delete;
+  orvane_enomem_left_behind& operator=(const orvane_enomem_left_behind&) = delete;
+};
 
 //: Allocations made through operator new while f runs.
 template <class F>

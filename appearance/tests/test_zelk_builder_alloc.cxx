@@ -7,13 +7,21 @@
 // reported as built).
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <orvane_count_allocations.h>
 #include <orvane_scoped_env.h>
+#include <orvane_tiff_private_tags.h>
 
+#include <vil/file_formats/vil_tiff.h>
+#include <vil/vil_save.h>
+#include <vul/vul_file.h>
+
+#include <trov_points_io_2d.h>
 #include <trov_shape_model_data.h>
 #include <trov_sm_data_wrapper_2d.h>
 
@@ -81,6 +89,46 @@ build_outcome build_once(const zelk_mr_app_model_builder& configured, const trov
   return r;
 }
 
+//: Writes the examples of set as files in the working folder, points in <dir>/pts/e<j>.pts and
+// images in <dir>/img/: PNG, JPEG, TIFF, and TIFF with private tags that libtiff warns about, in
+// turn; and returns the description of them, read as colour.
+trov_shape_model_data write_examples_in_four_formats(const zelk_test_examples& set, const std::string& dir,
+                                                     const std::string& colour)
+{
+  vul_file::make_directory(dir);
+  vul_file::make_directory(dir + "/pts");
+  vul_file::make_directory(dir + "/img");
+  trov_points_io_2d writer;
+  std::vector<std::string> points_files, image_files;
+  for (std::size_t j = 0; j < set.examples.size(); ++j)
+  {
+    const std::string name = "e" + std::to_string(j);
+    EXPECT_TRUE(writer.savePoints(set.examples[j].points, dir + "/pts/" + name + ".pts"));
+    points_files.push_back(name + ".pts");
+    const vil_image_view_base& image = set.examples[j].image.image();
+    const char* const extensions[] = {".png", ".jpg", ".tif", ".tif"};
+    const std::string image_file = name + extensions[j % 4];
+    image_files.push_back(image_file);
+    if (j % 4 < 3)
+    {
+      EXPECT_TRUE(vil_save(image, (dir + "/img/" + image_file).c_str()));
+      continue;
+    }
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(vil_tiff_encode(image, bytes));
+    bytes = orvane_tiff_with_private_tags(bytes);
+    EXPECT_FALSE(bytes.empty());
+    std::ofstream(dir + "/img/" + image_file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  trov_shape_model_data data;
+  data.set_points_dir(dir + "/pts/");
+  data.set_image_dir(dir + "/img/");
+  data.set_colour(colour);
+  data.files(points_files, image_files);
+  return data;
+}
+
 //: Every step-th allocation of a run of n allocations is made to fail: ORVANE_ALLOC_SWEEP_STEP, or
 // a step that tries about 2000 of them (about 600 under the sanitizers, whose builds are several
 // times slower: the sweep keeps to well under a minute there, even beside other tests).
@@ -134,5 +182,45 @@ TEST(zelk_builder_alloc, a_build_that_runs_out_of_memory_fails_cleanly_or_builds
       }
     }
     EXPECT_GT(n_failed_builds, 0) << threads << " threads";
+  }
+}
+
+// errno left at ENOMEM by every allocation that succeeds (as glibc's malloc may leave it) is no lack
+// of memory: a build from PNG, JPEG and TIFF files (TIFF files that libtiff warns about among them)
+// builds the model it builds without it, byte for byte, on 1 and 3 threads.
+TEST(zelk_builder_alloc, a_build_is_the_same_when_allocations_leave_enomem_behind)
+{
+  zelk_test_register_builder_loaders();
+  struct kind
+  {
+    unsigned n_planes;
+    const char* colour;
+  };
+  for (const kind& k : {kind{1, "Grey"}, kind{3, "RGB"}})
+  {
+    SCOPED_TRACE(k.colour);
+    const trov_shape_model_data data = write_examples_in_four_formats(
+        zelk_test_training_set(8, k.n_planes), std::string("formats_") + k.colour, k.colour);
+    const zelk_mr_app_model_builder configured = zelk_test_mr_builder(2, 200, k.n_planes);
+    build_outcome normal;
+    {
+      const orvane_scoped_env use("ORVANE_THREADS", "1");
+      normal = build_once(configured, data, 0);
+    }
+    ASSERT_TRUE(normal.built && !normal.threw) << normal.err;
+    for (const char* threads : {"1", "3"})
+    {
+      SCOPED_TRACE(std::string(threads) + " threads");
+      const orvane_scoped_env use("ORVANE_THREADS", threads);
+      build_outcome r;
+      {
+        const orvane_enomem_left_behind enomem;
+        r = build_once(configured, data, 0);
+      }
+      EXPECT_FALSE(r.threw);
+      EXPECT_TRUE(r.built) << r.err;
+      EXPECT_EQ(normal.err, r.err);
+      EXPECT_TRUE(r.model == normal.model);
+    }
   }
 }

@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vil/file_formats/vil_tiff.h>
 #include <vil/vil_image_view.h>
+#include <vil/vil_load.h>
 #include <vil/vil_save.h>
 
 #include <orvane_count_allocations.h>
+#include <orvane_scoped_env.h>
+#include <orvane_tiff_private_tags.h>
 #include <trov_shape_model_data.h>
 #include <trov_sm_data_wrapper_2d.h>
 #include <zelk_mr_app_model.h>
@@ -37,6 +41,59 @@ std::map<std::string, std::string> files_in(const std::string& dir)
   for (const auto& e : std::filesystem::directory_iterator(dir))
     files[e.path().filename().string()] = read_file(e.path().string());
   return files;
+}
+
+//: What orvane_main did in the folder dir, on the set described there in set.tsf.
+struct tool_run
+{
+  int status = -1;
+  std::string out, err;
+  std::map<std::string, std::string> files;
+};
+
+tool_run run_tool_in(const std::string& dir)
+{
+  const std::string out_dir = dir + "/out";
+  std::filesystem::remove_all(out_dir);
+  std::filesystem::create_directories(out_dir);
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::string words[] = {"orvane", "-i", "set.tsf", "-d", "out/"};
+  char* argv[] = {&words[0][0], &words[1][0], &words[2][0], &words[3][0], &words[4][0], nullptr};
+  int argc = 5;
+  char** args = argv;
+  tool_run r;
+  {
+    capture co(std::cout), ce(std::cerr);
+    r.status = orvane_main(argc, args);
+    r.out = co.text();
+    r.err = ce.text();
+  }
+  std::filesystem::current_path(home);
+  r.files = files_in(out_dir);
+  return r;
+}
+
+//: Replaces the image of example k of the set in dir (its name in set.tsf included) by a TIFF file
+// of the same pixels, with the private tags that libtiff warns about when tagged.
+void make_tiff(const std::string& dir, unsigned k, bool tagged)
+{
+  const std::string name = orvane_example_image_name(k);
+  const std::string tiff_name = name.substr(0, name.rfind('.')) + ".tif";
+  const vil_image_view_base_sptr image = vil_load((dir + "/images/" + name).c_str());
+  ASSERT_TRUE(image) << name;
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(vil_tiff_encode(*image, bytes));
+  if (tagged)
+    bytes = orvane_tiff_with_private_tags(bytes);
+  ASSERT_FALSE(bytes.empty());
+  write_file(dir + "/images/" + tiff_name, std::string(bytes.begin(), bytes.end()));
+  std::filesystem::remove(dir + "/images/" + name);
+  std::string tsf = read_file(dir + "/set.tsf");
+  const std::size_t at = tsf.find(" : " + name);
+  ASSERT_NE(at, std::string::npos) << name;
+  tsf.replace(at + 3, name.size(), tiff_name);
+  write_file(dir + "/set.tsf", tsf);
 }
 } // namespace
 
@@ -255,4 +312,56 @@ TEST(orvane_out_of_memory, each_allocation_of_the_loop_that_fails_leaves_each_ex
     std::cout << threads << (threads == 1 ? " thread: " : " threads: ") << n - 1 << " allocations failed in turn\n";
   }
   std::filesystem::remove_all(set);
+}
+
+TEST(orvane_out_of_memory, errno_left_at_enomem_by_allocations_that_succeed_changes_no_run)
+{
+  // Sets whose images are PNG, JPEG, TIFF, and TIFF with private tags that libtiff warns about,
+  // grey and colour. Every allocation that succeeds leaves ENOMEM in errno, as glibc's malloc may
+  // (on a thread, when it could not have a new heap of its own at first): on 1 and 3 threads the
+  // run is the run without it, every example fitted.
+  for (bool colour : {false, true})
+  {
+    SCOPED_TRACE(colour ? "colour" : "grey");
+    const std::string set = scratch_dir("enomem_set_" + std::to_string(::getpid()));
+    orvane_example_set_options options;
+    options.dir = set;
+    options.n_examples = 8;
+    options.ni = 160;
+    options.nj = 120;
+    options.colour = colour;
+    options.model.n_levels = 1;
+    options.model.n_pixels = 300;
+    ASSERT_TRUE(orvane_write_example_set(options));
+    // Examples 0 and 1 keep their PNG and JPEG images.
+    for (unsigned k : {2u, 3u})
+      make_tiff(set, k, false);
+    for (unsigned k : {4u, 5u, 6u})
+      make_tiff(set, k, true);
+
+    tool_run normal;
+    {
+      const orvane_scoped_env threads("ORVANE_THREADS", "1");
+      normal = run_tool_in(set);
+    }
+    ASSERT_EQ(normal.status, 0) << normal.err;
+    ASSERT_EQ(normal.err, "");
+    ASSERT_EQ(normal.files.size(), 3u * options.n_examples);
+
+    for (const char* n_threads : {"1", "3"})
+    {
+      SCOPED_TRACE(std::string(n_threads) + " threads");
+      const orvane_scoped_env threads("ORVANE_THREADS", n_threads);
+      tool_run r;
+      {
+        const orvane_enomem_left_behind enomem;
+        r = run_tool_in(set);
+      }
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, normal.err);
+      EXPECT_EQ(r.out, normal.out);
+      EXPECT_TRUE(r.files == normal.files);
+    }
+    std::filesystem::remove_all(set);
+  }
 }

@@ -4,6 +4,7 @@
 // memory runs out is std::bad_alloc, never a stream put into its bad state.
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <list>
 #include <map>
@@ -30,6 +31,7 @@
 #include <vsl/vsl_map_io.h>
 #include <vsl/vsl_set_io.h>
 #include <vsl/vsl_vector_io.h>
+#include <vul/vul_file.h>
 
 #include "../vsl/tests/vsl_test_util.h"
 #include "allocation_failures.h"
@@ -310,6 +312,80 @@ TEST(container_allocation, binary_files_opened_while_memory_runs_out_are_open_or
   if (!orvane_alloc::c_library_fails())
     GTEST_SKIP() << "malloc belongs to the sanitizer: only operator new failed";
   EXPECT_GT(in_c_library, 0);
+}
+
+// Files and paths looked at while every allocation that succeeds leaves ENOMEM in errno (as glibc's
+// malloc may): what is there is read, what is not there is not, and no lack of memory is seen.
+TEST(container_allocation, files_and_paths_are_as_they_are_when_allocations_leave_enomem_behind)
+{
+  const std::string dir = ORVANE_TEST_TMP_DIR;
+  const std::string path = dir + "/left_enomem.bsl";
+  const std::string stored = "a record long enough to be allocated, beyond any SSO";
+  const vnl_vector<double> values = counting_vector(5);
+  {
+    vsl_b_ofstream os(path);
+    vsl_b_write(os, stored);
+    vsl_b_write(os, values);
+  }
+  const std::string text = dir + "/left_enomem.txt";
+  std::ofstream(text) << "1.5 2.5 3.5\n";
+  const std::string missing = dir + "/no_such_file.bsl";
+  const std::string in_missing_folder = dir + "/no_such_folder/file";
+
+  const orvane_enomem_left_behind enomem;
+  {
+    errno = ENOMEM;
+    std::unique_ptr<vsl_b_ifstream> is;
+    ASSERT_NO_THROW(is.reset(new vsl_b_ifstream(path)));
+    ASSERT_TRUE(is->is_open());
+    std::string s;
+    vnl_vector<double> v;
+    vsl_b_read(*is, s);
+    vsl_b_read(*is, v);
+    EXPECT_TRUE(!!*is);
+    EXPECT_EQ(stored, s);
+    EXPECT_TRUE(values == v);
+  }
+  for (const std::string& p : {missing, in_missing_folder})
+  {
+    errno = ENOMEM;
+    std::unique_ptr<vsl_b_ifstream> is;
+    ASSERT_NO_THROW(is.reset(new vsl_b_ifstream(p))) << p;
+    EXPECT_FALSE(is->is_open()) << p;
+    EXPECT_TRUE(!*is) << p;
+  }
+  {
+    errno = ENOMEM;
+    std::ifstream is(text);
+    vnl_vector<double> v(3);
+    ASSERT_NO_THROW(is >> v);
+    EXPECT_TRUE(!!is);
+    EXPECT_EQ(2.5, v[1]);
+  }
+
+  struct path_case
+  {
+    std::string path;
+    bool exists, directory, regular;
+    unsigned long size;
+  };
+  const path_case cases[] = {{path, true, false, true, vul_file::size(path)},
+                             {dir, true, true, false, vul_file::size(dir)},
+                             {missing, false, false, false, 0},
+                             {in_missing_folder, false, false, false, 0}};
+  ASSERT_GT(cases[0].size, 0u);
+  for (const path_case& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    errno = ENOMEM;
+    EXPECT_NO_THROW(EXPECT_EQ(c.exists, vul_file::exists(c.path)));
+    errno = ENOMEM;
+    EXPECT_NO_THROW(EXPECT_EQ(c.directory, vul_file::is_directory(c.path)));
+    errno = ENOMEM;
+    EXPECT_NO_THROW(EXPECT_EQ(c.regular, vul_file::is_regular_file(c.path)));
+    errno = ENOMEM;
+    EXPECT_NO_THROW(EXPECT_EQ(c.size, vul_file::size(c.path)));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <vil/file_formats/vil_bmp.h>
 #include <vil/file_formats/vil_jpeg.h>
@@ -35,6 +38,7 @@
 
 #include "../vsl/tests/vsl_test_util.h"
 #include "allocation_failures.h"
+#include <orvane_tiff_private_tags.h>
 
 using allocation_failures::for_each_failing_allocation;
 using allocation_failures::outcome;
@@ -331,7 +335,9 @@ TEST(image_allocation, image_files_loaded_while_memory_runs_out_are_the_image_or
 // than any file of 138 bytes may make libtiff allocate: libtiff refuses the allocation, and that is
 // damage, not a lack of memory (even with ENOMEM left in errno from before). Hand-written: the
 // directory of a grey 8-bit image whose one strip holds 16 bytes.
-TEST(image_allocation, a_tiff_file_asking_libtiff_for_too_much_is_damaged_not_out_of_memory)
+namespace
+{
+image_bytes tiff_asking_libtiff_for_too_much()
 {
   image_bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
   auto put = [&t](unsigned long v, int n) {
@@ -350,8 +356,15 @@ TEST(image_allocation, a_tiff_file_asking_libtiff_for_too_much_is_damaged_not_ou
     put(e[2], 4);
   }
   put(0, 4);
-  ASSERT_EQ(122u, t.size());
   t.resize(138, 0x55);
+  return t;
+}
+} // namespace
+
+TEST(image_allocation, a_tiff_file_asking_libtiff_for_too_much_is_damaged_not_out_of_memory)
+{
+  const image_bytes t = tiff_asking_libtiff_for_too_much();
+  ASSERT_EQ(138u, t.size());
   errno = ENOMEM;
   vil_image_view_base_sptr v;
   EXPECT_NO_THROW(v = vil_tiff_decode(t.data(), t.size()));
@@ -397,5 +410,201 @@ TEST(image_allocation, image_records_read_while_memory_runs_out_leave_the_view_a
             EXPECT_TRUE(vil_image_view_deep_equality(stored, s.view)) << "allocation " << n;
           }
         });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// errno left at ENOMEM by allocations that succeeded (as glibc's malloc may leave it) is no lack of
+// memory: every image reads as it does without it, and a damaged or missing file is still damaged
+// or missing, not std::bad_alloc.
+
+namespace
+{
+// The offset of the entry of tag in the first directory of the classic little-endian TIFF file t
+// (0 when there is none).
+std::size_t tiff_entry(const image_bytes& t, unsigned tag)
+{
+  auto u16 = [&t](std::size_t at) { return unsigned(t[at]) | (unsigned(t[at + 1]) << 8); };
+  const std::size_t ifd = u16(4) | (std::size_t(u16(6)) << 16);
+  for (std::size_t k = 0, n = u16(ifd); k < n; ++k)
+    if (u16(ifd + 2 + 12 * k) == tag)
+      return ifd + 2 + 12 * k;
+  return 0;
+}
+
+// t with the one value of the entry of tag (SHORT or LONG, held in the entry) set to value.
+image_bytes with_tiff_value(image_bytes t, unsigned tag, unsigned long value)
+{
+  const std::size_t e = tiff_entry(t, tag);
+  EXPECT_NE(e, 0u) << "tag " << tag;
+  if (e == 0)
+    return t;
+  const int bytes = t[e + 2] == 3 ? 2 : 4;
+  for (int k = 0; k < bytes; ++k)
+    t[e + 8 + std::size_t(k)] = static_cast<unsigned char>(value >> (8 * k));
+  return t;
+}
+
+image_bytes cut(const image_bytes& file, std::size_t n)
+{
+  return image_bytes(file.begin(), file.begin() + std::ptrdiff_t(n));
+}
+
+void write_bytes(const std::string& path, const image_bytes& bytes)
+{
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+struct named_file
+{
+  std::string name;
+  image_bytes bytes;
+};
+
+// Readable files of every format, 3 planes and 1: PNG, JPEG, TIFF, PNM, BMP, and TIFF with the
+// private tags that libtiff warns about.
+std::vector<named_file> readable_files()
+{
+  std::vector<named_file> files;
+  for (const vil_image_view<vxl_byte>& im : {pattern(13, 11, 3), pattern(16, 9, 1)})
+  {
+    const std::string planes = std::to_string(im.nplanes()) + " planes";
+    for (const format& f : formats)
+      files.push_back({std::string(f.name) + ", " + planes, file_of(f, im)});
+    files.push_back({"tiff with private tags, " + planes, orvane_tiff_with_private_tags(file_of(formats[2], im))});
+  }
+  return files;
+}
+
+// Damaged files: cut short, a directory that cannot be read, a strip that does not decode, and so
+// on, TIFF files with the private tags among them (libtiff warns, then fails).
+std::vector<named_file> damaged_files()
+{
+  const vil_image_view<vxl_byte> im = pattern(13, 11, 3);
+  const image_bytes tiff = file_of(formats[2], im);
+  const image_bytes tagged = orvane_tiff_with_private_tags(tiff);
+  std::vector<named_file> files;
+  for (const format& f : formats)
+  {
+    const image_bytes whole = file_of(f, im);
+    files.push_back({std::string(f.name) + " cut to half", cut(whole, whole.size() / 2)});
+    files.push_back({std::string(f.name) + " cut to its first 12 bytes", cut(whole, 12)});
+  }
+  for (const auto& t : {named_file{"tiff", tiff}, named_file{"tiff with private tags", tagged}})
+  {
+    // The header says where the directory is.
+    for (std::size_t at : {t.bytes.size() - 2, std::size_t(0x7f7f7f)})
+    {
+      image_bytes moved = t.bytes;
+      for (int b = 0; b < 4; ++b)
+        moved[4 + std::size_t(b)] = static_cast<unsigned char>(at >> (8 * b));
+      files.push_back({t.name + ", its directory at " + std::to_string(at) + " of " + std::to_string(moved.size()),
+                       moved});
+    }
+    image_bytes no_length = t.bytes;
+    no_length[tiff_entry(no_length, 257)] = 0x2d; // the entry of ImageLength (257) becomes one of tag 301
+    files.push_back({t.name + ", no image length", no_length});
+    files.push_back({t.name + ", its strip past the end", with_tiff_value(t.bytes, 273, t.bytes.size() + 4096)});
+    files.push_back({t.name + ", its strip LZW that does not decode", with_tiff_value(t.bytes, 259, 5)});
+    files.push_back({t.name + ", its strip deflate that does not decode", with_tiff_value(t.bytes, 259, 8)});
+  }
+  files.push_back({"tiff asking libtiff for too much", tiff_asking_libtiff_for_too_much()});
+  return files;
+}
+} // namespace
+
+// The private tags are unknown to libtiff, which warns about them: the files above test a decode
+// during which libtiff warns.
+TEST(image_allocation, libtiff_warns_about_the_private_tags)
+{
+  const std::string path = std::string(ORVANE_TEST_TMP_DIR) + "/private_tags.tif";
+  const image_bytes file = orvane_tiff_with_private_tags(file_of(formats[2], pattern(13, 11, 3)));
+  write_bytes(path, file);
+  static std::vector<std::string> warnings;
+  warnings.clear();
+  const TIFFErrorHandler old = TIFFSetWarningHandler([](const char*, const char* fmt, va_list ap) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    warnings.push_back(text);
+  });
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  TIFFSetWarningHandler(old);
+  ASSERT_TRUE(tif);
+  // libtiff keeps an unknown tag's values as an array with its count.
+  std::uint32_t count = 0;
+  const std::uint16_t* values = nullptr;
+  EXPECT_TRUE(TIFFGetField(tif, 65002, &count, &values));
+  ASSERT_EQ(2u, count);
+  EXPECT_EQ(1u, values[0]);
+  EXPECT_EQ(2u, values[1]);
+  TIFFClose(tif);
+  std::string all;
+  for (const std::string& w : warnings)
+    all += w + "\n";
+  for (const char* tag : {"65000", "65001", "65002"})
+    EXPECT_NE(all.find(tag), std::string::npos) << tag << " not in:\n" << all;
+  EXPECT_TRUE(same_pixels(decoded(file_of(formats[2], pattern(13, 11, 3))), decoded(file)));
+}
+
+// A TIFF file over which libtiff warns, decoded with errno at ENOMEM before the call: the image.
+TEST(image_allocation, a_tiff_file_that_libtiff_warns_about_decodes_whatever_errno_held_before)
+{
+  const vil_image_view<vxl_byte> im = pattern(13, 11, 3);
+  const image_bytes file = orvane_tiff_with_private_tags(file_of(formats[2], im));
+  vil_image_view_base_sptr v;
+  errno = ENOMEM;
+  ASSERT_NO_THROW(v = vil_tiff_decode(file.data(), file.size()));
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(vil_image_view_deep_equality(im, vil_image_view<vxl_byte>(v)));
+}
+
+TEST(image_allocation, images_read_as_usual_when_allocations_leave_enomem_behind)
+{
+  const std::string dir = ORVANE_TEST_TMP_DIR;
+  int k = 0;
+  for (const named_file& f : readable_files())
+  {
+    SCOPED_TRACE(f.name);
+    const vil_image_view_base_sptr normal = decoded(f.bytes);
+    ASSERT_TRUE(normal);
+    const std::string path = dir + "/left_enomem_" + std::to_string(k++);
+    write_bytes(path, f.bytes);
+    vil_image_view_base_sptr from_memory, from_file;
+    {
+      const orvane_enomem_left_behind enomem;
+      errno = ENOMEM;
+      EXPECT_NO_THROW(from_memory = decoded(f.bytes));
+      errno = ENOMEM;
+      EXPECT_NO_THROW(from_file = vil_load(path.c_str(), false));
+    }
+    EXPECT_TRUE(same_pixels(normal, from_memory));
+    EXPECT_TRUE(same_pixels(normal, from_file));
+  }
+}
+
+TEST(image_allocation, damaged_and_missing_files_stay_so_when_allocations_leave_enomem_behind)
+{
+  const std::string dir = ORVANE_TEST_TMP_DIR;
+  int k = 0;
+  for (const named_file& f : damaged_files())
+  {
+    SCOPED_TRACE(f.name);
+    ASSERT_FALSE(decoded(f.bytes)) << "not damaged";
+    const std::string path = dir + "/damaged_" + std::to_string(k++);
+    write_bytes(path, f.bytes);
+    const orvane_enomem_left_behind enomem;
+    errno = ENOMEM;
+    EXPECT_NO_THROW(EXPECT_FALSE(decoded(f.bytes)));
+    errno = ENOMEM;
+    EXPECT_NO_THROW(EXPECT_FALSE(vil_load(path.c_str(), false)));
+  }
+
+  // Files that cannot be opened: missing, and a folder.
+  for (const std::string& path : {dir + "/no_such_file.tif", dir + "/no_such_folder/x.png", dir})
+  {
+    const orvane_enomem_left_behind enomem;
+    errno = ENOMEM;
+    EXPECT_NO_THROW(EXPECT_FALSE(vil_load(path.c_str(), false))) << path;
   }
 }

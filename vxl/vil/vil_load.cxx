@@ -37,7 +37,8 @@ const file_format formats[] = {
 // every other kind of file (a directory, a device such as /dev/zero that never ends) is refused
 // (with a message when verbose). Running out of memory is no property of the file: opening or
 // reading it that fails with ENOMEM (the kernel's, or the C library's for the FILE and its buffer)
-// is std::bad_alloc, with nothing left open.
+// is std::bad_alloc, with nothing left open. errno is cleared before each of those calls and read
+// only when that call failed: an allocation that succeeds may leave ENOMEM in it.
 bool read_file(const char* filename, std::vector<unsigned char>& bytes, bool verbose)
 {
   errno = 0;
@@ -48,8 +49,9 @@ bool read_file(const char* filename, std::vector<unsigned char>& bytes, bool ver
   }
   struct stat st;
   errno = 0;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const bool no_memory = errno == ENOMEM;
+  const bool stat_failed = fstat(fd, &st) != 0;
+  if (stat_failed || !S_ISREG(st.st_mode)) {
+    const bool no_memory = stat_failed && errno == ENOMEM;
     ::close(fd);
     if (no_memory) throw std::bad_alloc();
     if (verbose) std::cerr << "vil_load: [" << filename << "] is not a regular file\n";
@@ -68,14 +70,18 @@ bool read_file(const char* filename, std::vector<unsigned char>& bytes, bool ver
   bytes.clear();
   if (st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
   unsigned char buf[65536];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
-  // errno is the failed read's (a stream that found no memory for its buffer reads without one).
-  if (std::ferror(f)) {
-    if (errno == ENOMEM) throw std::bad_alloc();
-    return false;
+  for (;;) {
+    errno = 0;
+    const std::size_t got = std::fread(buf, 1, sizeof buf, f);
+    // A read that failed: errno is its own (a stream that found no memory for its buffer reads
+    // without one, and is no failure).
+    if (std::ferror(f)) {
+      if (errno == ENOMEM) throw std::bad_alloc();
+      return false;
+    }
+    if (got == 0) return true;
+    bytes.insert(bytes.end(), buf, buf + got);
   }
-  return true;
 }
 
 vil_image_resource_sptr decode(const unsigned char* data, std::size_t n)

@@ -14,6 +14,7 @@ namespace
 // call (ENOMEM) says nothing about the path: std::bad_alloc.
 bool stat_of(const std::string& path, struct stat& st)
 {
+  errno = 0;
   if (::stat(path.c_str(), &st) == 0)
     return true;
   if (errno == ENOMEM)

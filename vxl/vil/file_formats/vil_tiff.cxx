@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -100,59 +101,147 @@ int tiff_map(thandle_t h, void** base, toff_t* size)
 void tiff_unmap(thandle_t, void*, toff_t) {}
 
 // ---------------------------------------------------------------------------------------------
-// Telling a lack of memory from a damaged file. libtiff's errors carry no code, but libtiff takes
-// its memory from malloc, which leaves ENOMEM in errno when it fails. errno is cleared before
-// libtiff starts on a file; a message from libtiff while errno holds ENOMEM, or a failed call that
-// leaves ENOMEM behind, is a lack of memory. libtiff also refuses, with a message of its own and
-// errno untouched, any single allocation above the limit set when the file is opened: only a
-// damaged file asks for that much, and such a refusal stays a damaged file. (Other requests that
-// libtiff turns down as larger than the file, with a message saying it is out of memory, leave
-// errno alone too.)
+// Telling a lack of memory from a damaged file. libtiff's messages carry no code. A decode or an
+// encode that failed, failed for want of memory when libtiff reported, on the way, an error (a
+// warning never counts: libtiff goes on after it) saying that it could not allocate, while errno
+// held the ENOMEM that the failed malloc left behind. libtiff goes on after some of those errors
+// too, and fails later for what it could not allocate: the evidence counts for the whole decode or
+// encode, and only when it failed. errno is no evidence on its own: glibc's malloc may succeed and
+// still leave ENOMEM in it, so errno is cleared before each call of libtiff and after each message,
+// and is read only as a message arrives. libtiff also refuses, with a message of its own, any
+// single allocation above the limit set when the file is opened: only a damaged file asks for that
+// much, and what libtiff's callers inside the same call say after such a refusal is no evidence.
 
 struct tiff_session
 {
-  bool out_of_memory = false; // libtiff reported something while errno held ENOMEM
-  bool over_limit = false;    // libtiff refused an allocation above the limit of the file
-};
+  bool out_of_memory = false; // libtiff reported an allocation that failed
+  bool over_limit = false;    // the call under way met an allocation above the limit of the file
 
-#if TIFFLIB_VERSION >= 20221213
-int tiff_message(TIFF*, void* user_data, const char*, const char* fmt, va_list)
-{
-  const bool no_memory = errno == ENOMEM; // read first: nothing below may change it
-  tiff_session* s = static_cast<tiff_session*>(user_data);
-  if (!s) return 1;
-  if (fmt && std::strstr(fmt, "byte limit defined in open options"))
-    s->over_limit = true;
-  else if (no_memory)
-    s->out_of_memory = true;
-  return 1; // nothing more is done with the message (libtiff would print it)
-}
+#if TIFFLIB_VERSION < 20221213
+  ~tiff_session();
 #endif
 
-// True when what libtiff did on this file failed for want of memory; to be asked at once after a
-// call that failed, before anything else can change errno.
-bool ran_out_of_memory(const tiff_session& s) { return s.out_of_memory || (errno == ENOMEM && !s.over_limit); }
+  //: Before each call of libtiff that may fail.
+  void start()
+  {
+    over_limit = false;
+    errno = 0;
+  }
+  //: After a decode or an encode that failed: std::bad_alloc when it failed for want of memory.
+  void failed() const
+  {
+    if (out_of_memory) throw std::bad_alloc();
+  }
+};
+
+// The texts of libtiff's errors (and of the libraries it calls: libjpeg, zlib) that tell of an
+// allocation that failed, in lower case.
+const char* const allocation_failure_texts[] = {
+  "out of memory",     "not enough memory", "insufficient memory", "no space for",
+  "no space to",       "failed to allocate", "cannot allocate",    "unable to allocate",
+  "malloc(",           "insertion in tif_map_dir",
+};
+
+// True when the error fmt (its arguments ap) of module says that an allocation failed. "Failed to
+// allocate memory for %s (%ld elements of %ld bytes each)" also comes of a count that is not
+// positive or whose product overflows, for which nothing was allocated: that is no lack of memory.
+// zlib's inflateInit, which fails for want of memory only, leaves no message: libtiff reports an
+// empty one from ZIPSetupDecode.
+bool tells_of_failed_allocation(const char* module, const char* fmt, va_list ap)
+{
+  if (module && std::strcmp(module, "ZIPSetupDecode") == 0) return true;
+  static const char checked[] = "Failed to allocate memory for %s (%"; // then the counts, as tmsize_t
+  if (std::strncmp(fmt, checked, sizeof checked - 1) == 0 && std::strstr(fmt, " elements of %")) {
+    va_list args;
+    va_copy(args, ap);
+    (void)va_arg(args, const char*);
+    const tmsize_t count = va_arg(args, tmsize_t);
+    const tmsize_t size = va_arg(args, tmsize_t);
+    va_end(args);
+    if (count <= 0 || size <= 0 || count > std::numeric_limits<tmsize_t>::max() / size) return false;
+  }
+  char text[512];
+  va_list args;
+  va_copy(args, ap);
+  const int n = std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  if (n < 0) {
+    std::strncpy(text, fmt, sizeof text - 1);
+    text[sizeof text - 1] = '\0';
+  }
+  for (char* c = text; *c; ++c)
+    if (*c >= 'A' && *c <= 'Z') *c = char(*c - 'A' + 'a');
+  for (const char* t : allocation_failure_texts)
+    if (std::strstr(text, t)) return true;
+  return false;
+}
+
+// An error of libtiff from module; no_memory: errno held ENOMEM as it arrived.
+void note_error(tiff_session* s, bool no_memory, const char* module, const char* fmt, va_list ap)
+{
+  if (!s || !fmt) return;
+  if (std::strstr(fmt, "byte limit defined in open options"))
+    s->over_limit = true;
+  else if (no_memory && !s->over_limit && tells_of_failed_allocation(module, fmt, ap))
+    s->out_of_memory = true;
+}
+
+#if TIFFLIB_VERSION >= 20221213
+int tiff_error(TIFF*, void* user_data, const char* module, const char* fmt, va_list ap)
+{
+  const bool no_memory = errno == ENOMEM; // read first: nothing below may change it
+  note_error(static_cast<tiff_session*>(user_data), no_memory, module, fmt, ap);
+  errno = 0;
+  return 1; // nothing more is done with the message (libtiff would print it)
+}
+
+int tiff_warning(TIFF*, void*, const char*, const char*, va_list)
+{
+  errno = 0;
+  return 1;
+}
+#else
+// The handlers are the process's: the messages go to the session of the decode or encode under way
+// on the thread (none: a file that libtiff reads for someone else).
+thread_local tiff_session* current_session = nullptr;
+
+void tiff_error(thandle_t, const char* module, const char* fmt, va_list ap)
+{
+  const bool no_memory = errno == ENOMEM;
+  note_error(current_session, no_memory, module, fmt, ap);
+  errno = 0;
+}
+
+void tiff_warning(thandle_t, const char*, const char*, va_list) { errno = 0; }
+
+tiff_session::~tiff_session()
+{
+  if (current_session == this) current_session = nullptr;
+}
+#endif
 
 TIFF* tiff_open(tiff_memory_file* f, const char* mode, std::uint64_t max_alloc, tiff_session* session)
 {
 #if TIFFLIB_VERSION >= 20221213
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   if (!opts) throw std::bad_alloc(); // it fails for nothing else
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_message, session);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_message, session);
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_error, session);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_warning, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(std::min<std::uint64_t>(max_alloc, INT64_MAX)));
+  session->start();
   TIFF* tif = TIFFClientOpenExt("vil_tiff", mode, f, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
                                 tiff_map, tiff_unmap, opts);
-  const int after_open = errno;
   TIFFOpenOptionsFree(opts);
-  errno = after_open;
   return tif;
 #else
-  // No limit, and the messages go nowhere; errno alone tells a lack of memory.
+  // No limit; the messages go to the handlers above only.
   (void)max_alloc;
-  (void)session;
+  current_session = session;
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandlerExt(tiff_error);
+  TIFFSetWarningHandlerExt(tiff_warning);
+  session->start();
   return TIFFClientOpen("vil_tiff", mode, f, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
                         tiff_unmap);
 #endif
@@ -242,7 +331,8 @@ void unpack_row(const unsigned char* row, unsigned x0, unsigned ncols, unsigned 
 }
 
 template <class T>
-bool read_strips_and_tiles(TIFF* tif, const tiff_layout& L, std::uint64_t limit, vil_image_view<T>& view)
+bool read_strips_and_tiles(TIFF* tif, const tiff_layout& L, std::uint64_t limit, tiff_session& session,
+                           vil_image_view<T>& view)
 {
   const bool separate = L.planar == PLANARCONFIG_SEPARATE && L.spp > 1 && L.plan == tiff_plan::direct;
   const unsigned samples_per_chunk = separate ? 1 : L.spp;
@@ -261,6 +351,7 @@ bool read_strips_and_tiles(TIFF* tif, const tiff_layout& L, std::uint64_t limit,
       for (std::uint32_t y = 0; y < L.height; y += th)
         for (std::uint32_t x = 0; x < L.width; x += tw) {
           const ttile_t t = TIFFComputeTile(tif, x, y, 0, std::uint16_t(s));
+          session.start();
           if (TIFFReadEncodedTile(tif, t, buffer.data(), tmsize_t(tile_bytes)) < 0) return false;
           const unsigned ncols = std::min<std::uint32_t>(tw, L.width - x);
           const unsigned nrows = std::min<std::uint32_t>(th, L.height - y);
@@ -289,12 +380,12 @@ bool read_strips_and_tiles(TIFF* tif, const tiff_layout& L, std::uint64_t limit,
       const std::uint32_t nrows = std::min(rows_per_strip, L.height - y);
       const tstrip_t strip = tstrip_t(s * strips_per_plane + k);
       const tmsize_t want = tmsize_t(row_bytes * nrows);
-      if (in_place) {
-        unsigned char* d = reinterpret_cast<unsigned char*>(view.top_left_ptr() + std::ptrdiff_t(y) * view.jstep());
-        if (TIFFReadEncodedStrip(tif, strip, d, want) != want) return false;
-      }
-      else {
-        if (TIFFReadEncodedStrip(tif, strip, buffer.data(), want) != want) return false;
+      unsigned char* d = in_place
+                             ? reinterpret_cast<unsigned char*>(view.top_left_ptr() + std::ptrdiff_t(y) * view.jstep())
+                             : buffer.data();
+      session.start();
+      if (TIFFReadEncodedStrip(tif, strip, d, want) != want) return false;
+      if (!in_place) {
         for (std::uint32_t r = 0; r < nrows; ++r)
           unpack_row(buffer.data() + r * row_bytes, 0, L.width, y + r, separate ? int(s) : -1, L, view);
       }
@@ -303,10 +394,10 @@ bool read_strips_and_tiles(TIFF* tif, const tiff_layout& L, std::uint64_t limit,
 }
 
 template <class T>
-vil_image_view_base_sptr read_pixels(TIFF* tif, const tiff_layout& L, std::uint64_t limit)
+vil_image_view_base_sptr read_pixels(TIFF* tif, const tiff_layout& L, std::uint64_t limit, tiff_session& session)
 {
   vil_image_view<T> view = vil_file_codec::new_interleaved<T>(L.width, L.height, L.nplanes);
-  if (!read_strips_and_tiles(tif, L, limit, view)) return nullptr;
+  if (!read_strips_and_tiles(tif, L, limit, session, view)) return nullptr;
   if (L.photometric == PHOTOMETRIC_MINISWHITE && std::numeric_limits<T>::is_integer) {
     const T max = L.plan == tiff_plan::packed ? T(255) : std::numeric_limits<T>::max();
     T* p = view.top_left_ptr();
@@ -315,13 +406,14 @@ vil_image_view_base_sptr read_pixels(TIFF* tif, const tiff_layout& L, std::uint6
   return new vil_image_view<T>(view);
 }
 
-vil_image_view_base_sptr read_rgba(TIFF* tif, const tiff_layout& L)
+vil_image_view_base_sptr read_rgba(TIFF* tif, const tiff_layout& L, tiff_session& session)
 {
   std::uint16_t n_extra = 0;
   std::uint16_t* extra = nullptr;
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &n_extra, &extra);
   const unsigned np = n_extra > 0 ? 4 : 3;
   std::vector<std::uint32_t> raster(std::size_t(L.width) * L.height);
+  session.start();
   if (!TIFFReadRGBAImageOriented(tif, L.width, L.height, raster.data(), ORIENTATION_TOPLEFT, 0)) return nullptr;
   vil_image_view<vxl_byte> view = vil_file_codec::new_interleaved<vxl_byte>(L.width, L.height, np);
   vxl_byte* d = view.top_left_ptr();
@@ -344,7 +436,7 @@ struct tiff_output
 };
 
 template <class T>
-bool write_rows(TIFF* tif, const vil_image_view<T>& view)
+bool write_rows(TIFF* tif, const vil_image_view<T>& view, tiff_session& session)
 {
   const unsigned ni = view.ni(), nj = view.nj(), np = view.nplanes();
   std::vector<T> row(std::size_t(ni) * np);
@@ -352,6 +444,7 @@ bool write_rows(TIFF* tif, const vil_image_view<T>& view)
     T* d = row.data();
     for (unsigned i = 0; i < ni; ++i)
       for (unsigned p = 0; p < np; ++p) *d++ = view(i, j, p);
+    session.start();
     if (TIFFWriteScanline(tif, row.data(), j, 0) < 0) return false;
   }
   return true;
@@ -388,7 +481,7 @@ bool vil_tiff_probe(const unsigned char* data, std::size_t n)
 namespace
 {
 // The first image of the file open in tif (n bytes long), or null.
-vil_image_view_base_sptr decode_first_image(TIFF* tif, std::size_t n, std::uint64_t limit)
+vil_image_view_base_sptr decode_first_image(TIFF* tif, std::size_t n, std::uint64_t limit, tiff_session& session)
 {
   tiff_layout L;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &L.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &L.height) ||
@@ -434,7 +527,7 @@ vil_image_view_base_sptr decode_first_image(TIFF* tif, std::size_t n, std::uint6
     if (!TIFFRGBAImageOK(tif, message)) return nullptr;
     std::size_t raster = 0;
     if (!vil_file_codec::sample_bytes(L.width, L.height, 4, 1, limit, raster)) return nullptr;
-    return read_rgba(tif, L);
+    return read_rgba(tif, L, session);
   }
   else
     return nullptr;
@@ -442,14 +535,14 @@ vil_image_view_base_sptr decode_first_image(TIFF* tif, std::size_t n, std::uint6
   std::size_t decoded = 0;
   const unsigned sample = L.plan == tiff_plan::direct ? L.bps / 8 : 1;
   if (!vil_file_codec::sample_bytes(L.width, L.height, L.nplanes, sample, limit, decoded)) return nullptr;
-  if (L.plan != tiff_plan::direct) return read_pixels<vxl_byte>(tif, L, limit);
+  if (L.plan != tiff_plan::direct) return read_pixels<vxl_byte>(tif, L, limit, session);
   if (L.format == SAMPLEFORMAT_IEEEFP) {
-    if (L.bps == 32) return read_pixels<float>(tif, L, limit);
-    return read_pixels<double>(tif, L, limit);
+    if (L.bps == 32) return read_pixels<float>(tif, L, limit, session);
+    return read_pixels<double>(tif, L, limit, session);
   }
-  if (L.bps == 8) return read_pixels<vxl_byte>(tif, L, limit);
-  if (L.bps == 16) return read_pixels<vxl_uint_16>(tif, L, limit);
-  return read_pixels<vxl_uint_32>(tif, L, limit);
+  if (L.bps == 8) return read_pixels<vxl_byte>(tif, L, limit, session);
+  if (L.bps == 16) return read_pixels<vxl_uint_16>(tif, L, limit, session);
+  return read_pixels<vxl_uint_32>(tif, L, limit, session);
 }
 } // namespace
 
@@ -461,12 +554,10 @@ vil_image_view_base_sptr vil_tiff_decode(const unsigned char* data, std::size_t 
   const std::uint64_t limit = vil_file_codec::expansion_limit(n, max_tiff_ratio);
   tiff_session session;
   tiff_handle h;
-  errno = 0;
   h.tif = tiff_open(&file, "r", limit + (1u << 20), &session);
-  vil_image_view_base_sptr view = h.tif ? decode_first_image(h.tif, n, limit) : nullptr;
-  // An image read while libtiff was short of memory is not trusted either: libtiff passes over a
-  // tag it found no memory for, and the image may lack what the tag said.
-  if (view ? session.out_of_memory : ran_out_of_memory(session)) throw std::bad_alloc();
+  // An image that decodes is the image, whatever libtiff warned about on the way.
+  vil_image_view_base_sptr view = h.tif ? decode_first_image(h.tif, n, limit, session) : nullptr;
+  if (!view) session.failed();
   return view;
 }
 
@@ -486,50 +577,59 @@ bool vil_tiff_encode(const vil_image_view_base& base, std::vector<unsigned char>
   tiff_output o;
   tiff_session session;
   tiff_handle h;
-  // A step that failed: for want of memory (for the file's bytes, or libtiff's own)
-  // std::bad_alloc, for anything else false.
+  // A step that failed: for want of memory (the file's bytes could not grow, or libtiff could not
+  // allocate) std::bad_alloc, for anything else false.
   auto failed = [&]() -> bool {
-    if (o.file.out_of_memory || ran_out_of_memory(session)) throw std::bad_alloc();
+    if (o.file.out_of_memory) throw std::bad_alloc();
+    session.failed();
     return false;
   };
-  errno = 0;
   h.tif = tiff_open(&o.file, "w", UINT64_MAX, &session); // writes the file's header
   if (!h.tif) return failed();
   TIFF* tif = h.tif;
   const std::uint16_t photometric = np >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
   const unsigned colour_samples = np >= 3 ? 3 : 1;
   // Setting a field may allocate; a field that is not set would give another file.
-  bool fields_set = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(ni)) &&
-                    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(nj)) &&
-                    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps) &&
-                    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(np)) &&
-                    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format) &&
-                    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-                    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric) &&
-                    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
-                    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  auto set = [&](ttag_t tag, auto... values) {
+    session.start();
+    return TIFFSetField(tif, tag, values...) != 0;
+  };
+  bool fields_set = set(TIFFTAG_IMAGEWIDTH, std::uint32_t(ni)) && set(TIFFTAG_IMAGELENGTH, std::uint32_t(nj)) &&
+                    set(TIFFTAG_BITSPERSAMPLE, bps) && set(TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(np)) &&
+                    set(TIFFTAG_SAMPLEFORMAT, format) && set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                    set(TIFFTAG_PHOTOMETRIC, photometric) && set(TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+                    set(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   if (fields_set && np > colour_samples) {
     std::vector<std::uint16_t> extra(np - colour_samples, EXTRASAMPLE_UNSPECIFIED);
     if (np == 2 || np == 4) extra[0] = EXTRASAMPLE_UNASSALPHA;
-    fields_set = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
+    fields_set = set(TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
   }
-  fields_set = fields_set && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  fields_set = fields_set && set(TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
   if (!fields_set) return failed();
   bool ok = false;
   switch (base.pixel_format()) {
-    case VIL_PIXEL_FORMAT_BYTE: ok = write_rows(tif, static_cast<const vil_image_view<vxl_byte>&>(base)); break;
-    case VIL_PIXEL_FORMAT_UINT_16: ok = write_rows(tif, static_cast<const vil_image_view<vxl_uint_16>&>(base)); break;
-    case VIL_PIXEL_FORMAT_UINT_32: ok = write_rows(tif, static_cast<const vil_image_view<vxl_uint_32>&>(base)); break;
-    case VIL_PIXEL_FORMAT_FLOAT: ok = write_rows(tif, static_cast<const vil_image_view<float>&>(base)); break;
-    default: ok = write_rows(tif, static_cast<const vil_image_view<double>&>(base)); break;
+    case VIL_PIXEL_FORMAT_BYTE:
+      ok = write_rows(tif, static_cast<const vil_image_view<vxl_byte>&>(base), session);
+      break;
+    case VIL_PIXEL_FORMAT_UINT_16:
+      ok = write_rows(tif, static_cast<const vil_image_view<vxl_uint_16>&>(base), session);
+      break;
+    case VIL_PIXEL_FORMAT_UINT_32:
+      ok = write_rows(tif, static_cast<const vil_image_view<vxl_uint_32>&>(base), session);
+      break;
+    case VIL_PIXEL_FORMAT_FLOAT:
+      ok = write_rows(tif, static_cast<const vil_image_view<float>&>(base), session);
+      break;
+    default: ok = write_rows(tif, static_cast<const vil_image_view<double>&>(base), session); break;
   }
   if (!ok) return failed();
   // The last strip and the directory are written here, where a failure shows; TIFFClose would
   // write them too, but says nothing when it cannot.
+  session.start();
   if (!TIFFFlush(tif)) return failed();
   h.tif = nullptr;
   TIFFClose(tif);
-  if (o.file.out_of_memory || session.out_of_memory) throw std::bad_alloc();
+  if (o.file.out_of_memory) throw std::bad_alloc();
   if (o.file.size == 0) return false;
   out.assign(o.file.data, o.file.data + o.file.size);
   return true;
