@@ -22,9 +22,9 @@
 
 namespace orvane_reads
 {
-//: From now on the reads of the file at path are counted, and the n-th of them (1: the next)
-//  fails once with errno err; each read of the file gives at most chunk bytes (0: as many as
-//  asked). False, with nothing changed, when the file cannot be found.
+//: From now on the reads of the file at path are counted, and the n-th of them (1: the next;
+//  0: none) fails once with errno err; each read of the file gives at most chunk bytes (0: as
+//  many as asked). False, with nothing changed, when the file cannot be found.
 bool fail_nth(const std::string& path, long n, int err = ENOMEM, std::size_t chunk = 0);
 //: Reads are the C library's own again.
 void stop();
