@@ -15,6 +15,7 @@
 
 #include <ozb_nesting_guard.h>
 #include <ozb_parse_block.h>
+#include <ozb_stream_alloc.h>
 
 #include "zelk_region_to_sample.h"
 
@@ -257,8 +258,10 @@ bool zelk_merged_sampler::init_from_stream(std::istream& is, const ozb_read_prop
   const std::string block = ozb_parse_block(is, false, "//");
   // Without its braces.
   std::istringstream text(block.size() >= 2 ? block.substr(1, block.size() - 2) : std::string());
+  // A label too long for a string's own room allocates as it is read: memory that runs out then
+  // comes out as std::bad_alloc, not as the end of the block.
   std::string word;
-  while (text >> word)
+  while (ozb_extract(text, word))
   {
     if (word != "sampler:")
     {

@@ -12,6 +12,7 @@
 #include <vsl/vsl_indent.h>
 
 #include <fenk_image_pyramid.h>
+#include <ozb_stream_alloc.h>
 #include <trov_points.h>
 #include <trov_read_version.h>
 
@@ -149,8 +150,10 @@ zelk_region_to_sample* zelk_region_to_sample::config_new_region(std::istream& is
 {
   if (!is)
     return nullptr;
+  // A name too long for a string's own room allocates as it is read: memory that runs out then
+  // comes out as std::bad_alloc, not as an empty name that matches no sampler.
   std::string name;
-  is >> name;
+  ozb_extract(is, name);
 
   const std::vector<std::unique_ptr<zelk_region_to_sample>>& list = prototype_list();
   for (const std::unique_ptr<zelk_region_to_sample>& entry : list)

@@ -122,7 +122,8 @@ class zelk_region_to_sample
   //  before it reads its block (the region returned still owns it).
   //  Returns null, and reads nothing, when is has already failed; null after the sampler's own
   //  message when it refuses its block; null after a warning listing every known sampler name
-  //  when no prototype has the name (the block after the name is then left unread).
+  //  when no prototype has the name (the block after the name is then left unread). Memory that
+  //  runs out (reading the name included) gives std::bad_alloc.
   static zelk_region_to_sample* config_new_region(std::istream& is, const ozb_read_props_type& extra,
                                                   zelk_region_to_sample* r);
 

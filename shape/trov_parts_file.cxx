@@ -19,12 +19,38 @@ const std::size_t max_word_length = 255;
 
 bool is_blank(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// The characters are read one at a time through these, so that a read of the file that the
+// system refuses for want of memory comes out as std::bad_alloc instead of passing for the end of
+// the input; any other read error ends the input, as before.
+
+// The next character, or EOF.
+int get_char(std::istream& is)
+{
+  int c = std::char_traits<char>::eof();
+  ozb_reading(is, [&] { c = is.get(); });
+  return c;
+}
+
+// The next character, left in the stream, or EOF.
+int peek_char(std::istream& is)
+{
+  int c = std::char_traits<char>::eof();
+  ozb_reading(is, [&] { c = is.peek(); });
+  return c;
+}
+
+// Puts the character read last back.
+void unget_char(std::istream& is)
+{
+  ozb_reading(is, [&] { is.unget(); });
+}
+
 // Skips white space; the next character, or EOF.
 int next_nonblank(std::istream& is)
 {
-  int c = is.get();
+  int c = get_char(is);
   while (c != std::char_traits<char>::eof() && is_blank(c))
-    c = is.get();
+    c = get_char(is);
   return c;
 }
 
@@ -43,10 +69,10 @@ bool read_word(std::istream& is, std::string& word)
       return false;
     }
     word += static_cast<char>(c);
-    c = is.get();
+    c = get_char(is);
   }
   if (c != std::char_traits<char>::eof())
-    is.unget();
+    unget_char(is);
   else
     is.clear(is.rdstate() & ~std::ios::failbit);
   return true;
@@ -67,7 +93,7 @@ bool read_int(std::istream& is, int& v, const char* what)
     return false;
   }
   is.clear();
-  const int c = is.peek();
+  const int c = peek_char(is);
   std::cerr << "JV_ReadPart: Expected " << what << ", got '" << static_cast<char>(c) << "'" << std::endl;
   return false;
 }
@@ -91,7 +117,7 @@ bool read_index_list(std::istream& is, std::vector<int>& indices)
     std::cerr << "JV_ReadPart: Expected an index, got the end of the input" << std::endl;
     return false;
   }
-  is.unget();
+  unget_char(is);
   while (true)
   {
     int a = 0;
@@ -107,7 +133,7 @@ bool read_index_list(std::istream& is, std::vector<int>& indices)
     }
     if (c == '.')
     {
-      const int d = is.get();
+      const int d = get_char(is);
       if (d != '.')
       {
         std::cerr << "JV_ReadPart: Expected '..', got '." << (d == eof ? std::string() : std::string(1, char(d)))
@@ -154,20 +180,20 @@ bool read_part(std::istream& is, trov_part& part)
   }
 
   // The name: everything between the next two double quotes.
-  int c = is.get();
+  int c = get_char(is);
   while (c != eof && c != '"')
-    c = is.get();
+    c = get_char(is);
   if (c == eof)
   {
     std::cerr << "JV_ReadPart: Expected a name in double quotes, got the end of the input" << std::endl;
     return false;
   }
   std::string name;
-  c = is.get();
+  c = get_char(is);
   while (c != eof && c != '"')
   {
     name += static_cast<char>(c);
-    c = is.get();
+    c = get_char(is);
   }
   if (c == eof)
   {
@@ -296,7 +322,7 @@ bool trov_read_parts(const std::string& path, trov_parts& parts)
   {
     if (next_nonblank(ifs) == std::char_traits<char>::eof())
       break;
-    ifs.unget();
+    unget_char(ifs);
     // The part is this function's own (a list that runs out of memory is dropped whole), so the
     // block is read into it directly, without JV_ReadPart's copy.
     if (!read_part(ifs, part))

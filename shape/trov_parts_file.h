@@ -30,7 +30,8 @@ bool JV_ReadPart(std::istream& is, trov_part& part);
 //: Reads every block of the file at path into parts, stopping after the first block that fails
 //  or that takes the file past trov_parts_file_max_total_indices (the blocks before it are kept). False, with the list unchanged and no message, only when the
 //  file is not a regular file or cannot be opened. Memory that runs out never ends the list early
-//  and is never a file that cannot be opened: std::bad_alloc comes out, and the list is unchanged.
+//  and is never a file that cannot be opened: std::bad_alloc comes out, and the list is unchanged
+//  (also when the system refuses a read of the file for want of memory, ENOMEM).
 bool trov_read_parts(const std::string& path, trov_parts& parts);
 
 //: Loads model_dir + parts_file + ".parts" (the names joined without separators, so a model

@@ -33,7 +33,8 @@ class trov_points_io
   //: False.
   virtual bool missing_points_present() const;
   //: Reads a points file; false (with a message on the error stream) when it cannot. Running out
-  //  of memory is no fault of the file: std::bad_alloc comes out, the points held before unchanged.
+  //  of memory is no fault of the file: std::bad_alloc comes out, the points held before unchanged
+  //  (also when the system refuses a read of the file for want of memory, ENOMEM).
   virtual bool loadPoints(const std::string& path) = 0;
   //: Writes a points file; false (with a message on the error stream) when it cannot be opened.
   virtual bool savePoints(const trov_points& points, const std::string& path) = 0;

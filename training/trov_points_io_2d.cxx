@@ -93,7 +93,7 @@ bool trov_points_io_2d::parse_values(std::istream& is, vnl_vector<double>& v)
     if (word == "}")
       break;
     if (word.size() >= 2 && word.compare(0, 2, "//") == 0) {
-      is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      ozb_reading(is, [&] { is.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); });
       is.clear(is.rdstate() & ~std::ios::failbit);
     }
     else if (word == "image_size_x:" || word == "image_size_y:") {

@@ -309,11 +309,14 @@ bool trov_shape_model_data::load_text(const std::string& name)
   }
   // The description is small; reading it from memory lets the reader look ahead and come back.
   // It is read whole: a read that fails part-way is no shorter description (and the memory for
-  // the text, when it cannot be had, is no fault of the file: std::bad_alloc comes out).
+  // the text, when it cannot be had, is no fault of the file: std::bad_alloc comes out, as it does
+  // for a read of the file that the system refuses for want of memory).
   std::string content;
   char buffer[4096];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
-    content.append(buffer, static_cast<std::size_t>(file.gcount()));
+  ozb_reading(file, [&] {
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
+      content.append(buffer, static_cast<std::size_t>(file.gcount()));
+  });
   if (file.bad()) {
     std::cerr << "Couldn't read " << file_name << std::endl;
     return false;

@@ -42,8 +42,9 @@ class trov_shape_model_data
   //  lists then keep what they held).
   //  Memory that runs out while the file is opened or read is no fault of the file and no reason
   //  for a shorter description: std::bad_alloc comes out of load, and the description stays as it was
-  //  before the call, so that the caller can report the file as not loaded and say why. A file
-  //  that cannot be read to its end (a read error) gives "Couldn't read " and its name, and false.
+  //  before the call, so that the caller can report the file as not loaded and say why; so does a
+  //  read of the file that the system refuses for want of memory (ENOMEM). A file that cannot be
+  //  read to its end (another read error) gives "Couldn't read " and its name, and false.
   bool load(const std::string& name);
   //: Writes the text form to the file (suffix rule as for load); false when it cannot be opened.
   bool save(const std::string& name) const;

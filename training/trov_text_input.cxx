@@ -30,12 +30,16 @@ std::string trov_read_word(std::istream& is)
 
 void trov_skip_ws(std::istream& is)
 {
-  while (is.good()) {
-    const int c = is.peek();
-    if (c == std::char_traits<char>::eof() || !std::isspace(c))
-      return;
-    is.get();
-  }
+  // A read of the file refused for want of memory comes out as std::bad_alloc, not as the end of
+  // the input.
+  ozb_reading(is, [&] {
+    while (is.good()) {
+      const int c = is.peek();
+      if (c == std::char_traits<char>::eof() || !std::isspace(c))
+        return;
+      is.get();
+    }
+  });
 }
 
 bool trov_read_point_values(std::istream& is, int n, unsigned dims, const char* where, std::vector<double>& values)

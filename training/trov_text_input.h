@@ -24,7 +24,8 @@ const unsigned trov_max_word_length = 254;
 //  failed state when there is none). Memory that runs out gives std::bad_alloc.
 std::string trov_read_word(std::istream& is);
 
-//: Skips white space; at the end of the input only the end-of-input state is set.
+//: Skips white space; at the end of the input only the end-of-input state is set. A read of the
+//  file that the system refuses for want of memory gives std::bad_alloc.
 void trov_skip_ws(std::istream& is);
 
 //: values := the n * dims numbers of n points of dims values each, in the order of the input. A

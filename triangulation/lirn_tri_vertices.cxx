@@ -35,8 +35,9 @@ void vsl_print_summary(std::ostream& os, const lirn_tri_vertices& t) { os << t; 
 
 bool lirn_read_tri_vertices(std::istream& is, lirn_tri_vertices& t)
 {
+  // A read of the file refused for want of memory comes out as std::bad_alloc here too.
   char c = 0;
-  if (!(is >> c))
+  if (!ozb_extract(is, c))
     return false;
   if (c != '{')
   {

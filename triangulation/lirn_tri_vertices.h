@@ -72,7 +72,8 @@ class lirn_tri_vertices_io
   //  "version: 1", holds an unexpected word, a count or index that is not an integer, fewer
   //  triangles than its count, a negative point index, or ends before its closing "}". Memory
   //  that runs out is no fault of the file (nor a file that cannot be opened, when the system
-  //  cannot have the memory to open it): std::bad_alloc comes out, the list as it was.
+  //  cannot have the memory to open it, or refuses a read of it for want of memory):
+  //  std::bad_alloc comes out, the list as it was.
   static bool load_the_tri(const std::string& path, std::vector<lirn_tri_vertices>& list);
 };
 

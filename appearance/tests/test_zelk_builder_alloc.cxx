@@ -4,8 +4,10 @@
 // sanitizers), a build from example files on one and on two threads must either build the model a
 // build with all the memory it needs builds, or say that it ran out of memory, return false and
 // leave the model it was given as it was; nothing else (no exception, no crash, no other model
-// reported as built).
+// reported as built). A read of an example's points file that the system refuses for want of
+// memory stops a build in the same way.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane_count_allocations.h>
+#include <orvane_failing_reads.h>
 #include <orvane_scoped_env.h>
 #include <orvane_tiff_private_tags.h>
 
@@ -221,6 +224,54 @@ TEST(zelk_builder_alloc, a_build_is_the_same_when_allocations_leave_enomem_behin
       EXPECT_TRUE(r.built) << r.err;
       EXPECT_EQ(normal.err, r.err);
       EXPECT_TRUE(r.model == normal.model);
+    }
+  }
+}
+
+TEST(zelk_builder_alloc, a_points_read_refused_for_want_of_memory_stops_the_build_and_leaves_out_no_example)
+{
+  // The system refuses one read of an example's points file for want of memory (ENOMEM), each
+  // read in turn, reads of the whole file and of a few bytes: no example is left out for it; the
+  // build says it ran out of memory, gives false and leaves the model as it was.
+  zelk_test_register_builder_loaders();
+  const trov_shape_model_data data = zelk_test_write_examples(zelk_test_training_set(6), std::size_t(-1));
+  const zelk_mr_app_model_builder configured = zelk_test_mr_builder(2, 200);
+  zelk_mr_app_model before;
+  before.set_name("before");
+  const std::string unchanged = record_of(before);
+  const std::string path = data.points_dir() + data.points_file(2);
+
+  for (const char* threads : {"1", "2"})
+  {
+    const orvane_scoped_env use("ORVANE_THREADS", threads);
+    const build_outcome whole = build_once(configured, data, 0);
+    ASSERT_TRUE(whole.built && !whole.threw) << whole.err;
+    for (const std::size_t chunk : {std::size_t(0), std::size_t(16)})
+    {
+      long n_failed = 0;
+      for (long n = 1;; ++n)
+      {
+        SCOPED_TRACE(std::string(threads) + " threads, read " + std::to_string(n) + " of " + path +
+                     " failing, reads of " + std::to_string(chunk));
+        ASSERT_TRUE(orvane_reads::fail_nth(path, n, ENOMEM, chunk));
+        const build_outcome r = build_once(configured, data, 0);
+        const bool failed = orvane_reads::nth_failed();
+        orvane_reads::stop();
+        ASSERT_FALSE(r.threw) << r.err;
+        if (!failed)
+        {
+          ASSERT_TRUE(r.built) << r.err;
+          ASSERT_TRUE(r.model == whole.model);
+          break;
+        }
+        ++n_failed;
+        ASSERT_FALSE(r.built) << r.err;
+        ASSERT_TRUE(r.model == unchanged) << r.err;
+        ASSERT_NE(r.err.find("Not enough memory; no model built."), std::string::npos) << r.err;
+        ASSERT_EQ(r.err.find("left out"), std::string::npos) << r.err;
+        ASSERT_EQ(r.err.find("Unable to load"), std::string::npos) << r.err;
+      }
+      EXPECT_GT(n_failed, 0);
     }
   }
 }

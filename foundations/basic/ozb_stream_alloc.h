@@ -7,54 +7,59 @@
 // A file opened for reading through ozb_open_input gives std::bad_alloc when it cannot be opened
 // for want of memory, instead of passing for a missing file.
 //
-// The stream's own reading functions (is >> x, std::getline, get, ignore) catch whatever is thrown
-// while they read - std::bad_alloc when memory runs out part-way through a word or a number - and
-// set badbit instead, so that a reader would see a damaged file and report it as one. The readers
-// of files run such reads through ozb_reading: while it runs, badbit is in the stream's exception
-// mask, which makes the stream throw again what it caught, and a std::bad_alloc comes out of the
-// call. A stream that goes bad for another reason (a read error of its buffer) is left bad and the
-// call returns, as without the mask: what that means stays the caller's business.
+// The stream's own reading functions (is >> x, std::getline, get, peek, ignore, read) catch
+// whatever is thrown while they read - std::bad_alloc when memory runs out part-way through a word
+// or a number, or the error of a read of the file (std::filebuf throws a std::ios_base::failure
+// carrying the system's error) - and set badbit instead, so that a reader would see a damaged file
+// and report it as one. The readers of files run such reads through ozb_reading: while it runs,
+// badbit is in the stream's exception mask, which makes the stream throw again what it caught,
+// and a std::bad_alloc comes out of the call, also for a read of the file that the system refused
+// for want of memory (ENOMEM: memory-limited containers, FUSE and network file systems). A stream
+// that goes bad for another reason (a read error such as EIO) is left bad and the call returns, as
+// without the mask: what that means stays the caller's business.
 //
 // Code run through ozb_reading must not set badbit on purpose (is.clear(std::ios::badbit)): with
 // the mask that throws, and the code would end there.
 
 #include <cerrno>
+#include <exception>
 #include <fstream>
 #include <istream>
 #include <new>
 #include <string>
 
+#include <vnl/vnl_stream_read.h>
+
 //: Runs read(), which reads from is, so that a std::bad_alloc thrown inside one of is's reading
-//  functions comes out of the call (the stream is then bad, as it would be without). A stream with
-//  an exception mask of its own, or bad already, is left as it is and read() simply runs.
+//  functions, or a read of its file refused for want of memory, comes out of the call as
+//  std::bad_alloc (the stream is then bad, as it would be without). An exception of read()'s own
+//  goes on as it is. A stream with an exception mask of its own, or bad already, is left as it is
+//  and read() simply runs.
 template <class F>
 void ozb_reading(std::istream& is, F&& read)
 {
-  const std::ios::iostate mask = is.exceptions();
-  if (mask != std::ios::goodbit || is.bad())
+  if (is.exceptions() != std::ios::goodbit || is.bad())
   {
     read();
     return;
   }
-  is.exceptions(std::ios::badbit);
-  try
-  {
-    read();
-  }
-  catch (const std::bad_alloc&)
-  {
-    is.exceptions(mask);
-    throw;
-  }
-  catch (...)
-  {
-    is.exceptions(mask);
-    // Not the stream's own failure: the caller's exception goes on.
-    if (!is.bad())
-      throw;
-    return;
-  }
-  is.exceptions(mask);
+  // The stream's own failures are sorted by vnl's guard, which lets lack of memory out; an
+  // exception of the caller's (thrown while the stream is not bad) is carried past it.
+  std::exception_ptr callers;
+  vnl_detail::read_passing_exceptions(is, [&] {
+    try
+    {
+      read();
+    }
+    catch (...)
+    {
+      if (is.bad())
+        throw;
+      callers = std::current_exception();
+    }
+  });
+  if (callers)
+    std::rethrow_exception(callers);
 }
 
 //: is >> v, with a std::bad_alloc from inside it coming out (see ozb_reading).

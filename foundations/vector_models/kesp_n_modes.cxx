@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <ozb_stream_alloc.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
 
@@ -40,8 +41,10 @@ bool kesp_n_modes::print(std::ostream& os) const
 bool kesp_n_modes::read(std::istream& is)
 {
   set_defaults();
+  // Every word is read so that memory that runs out (a label too long for a string's own room
+  // allocates) comes out as std::bad_alloc, not as the end of the block.
   char c = 0;
-  if (!(is >> c))
+  if (!ozb_extract(is, c))
     return false;
   if (c != '{')
   {
@@ -49,7 +52,7 @@ bool kesp_n_modes::read(std::istream& is)
     return false;
   }
   std::string word;
-  while (is >> word)
+  while (ozb_extract(is, word))
   {
     if (word == "}")
       return true;
@@ -57,14 +60,14 @@ bool kesp_n_modes::read(std::istream& is)
     if (word == "min:" || word == "max:")
     {
       int v = 0;
-      if (!(is >> v))
+      if (!ozb_extract(is, v))
         return false;
       (word == "min:" ? min : max) = v;
     }
     else if (word == "prop:")
     {
       double v = 0.0;
-      if (!(is >> v))
+      if (!ozb_extract(is, v))
         return false;
       prop = v;
     }

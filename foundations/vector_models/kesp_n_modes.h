@@ -42,6 +42,7 @@ class kesp_n_modes
   // "prop:" a real; any order, each optional, the last one wins) and "}". A first character other
   // than "{" prints "Expected `{`, got: `c`", an unknown label "Unexpected label: <label>" (both on
   // std::cerr) and gives false; so does the end of the input or a value that is not a number.
+  // Memory that runs out while a word is read gives std::bad_alloc, with nothing printed.
   bool read(std::istream& is);
 
   //: short 1, int min, int max, double prop.

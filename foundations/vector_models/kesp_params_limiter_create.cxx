@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <ozb_read_props.h>
+#include <ozb_stream_alloc.h>
 
 #include "kesp_box_limits.h"
 #include "kesp_ellipsoid_limits.h"
@@ -33,8 +34,10 @@ std::string kesp_take(ozb_read_props_type& props, ozb_read_props_type& valid,
 
 kesp_params_limiter* kesp_params_limiter_create(std::istream& is)
 {
+  // A name too long for a string's own room allocates as it is read: memory that runs out then
+  // comes out as std::bad_alloc, not as an empty name reported as unknown.
   std::string type;
-  is >> type;
+  ozb_extract(is, type);
   ozb_read_props_type props = ozb_read_props(is);
   ozb_read_props_type valid;
 

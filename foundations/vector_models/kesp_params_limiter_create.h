@@ -14,7 +14,8 @@ class kesp_params_limiter;
 // Types and labels: "kesp_box_limits" (sd_limits: number of standard deviations),
 // "kesp_prob_limits" and "kesp_ellipsoid_limits" (acceptance_prob: acceptance probability),
 // "kesp_no_limits" (none). A label with an empty value leaves the default. An unknown type
-// name, or labels the type does not know, are reported on std::cerr and give null.
+// name, or labels the type does not know, are reported on std::cerr and give null. Memory that
+// runs out (reading the name included) gives std::bad_alloc, with nothing reported.
 kesp_params_limiter* kesp_params_limiter_create(std::istream& is);
 
 //: As above, reading from the text.

@@ -1,7 +1,9 @@
 // Memory that runs out while a ".parts" file is read: every allocation of the read failing in
 // turn gives either the normal result or std::bad_alloc with the parts unchanged - never a list
-// cut short at a block that seemed malformed. A damaged file keeps its message.
+// cut short at a block that seemed malformed. A damaged file keeps its message. A read of the file
+// that the system refuses for want of memory is lack of memory too.
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane_alloc_failures.h>
+#include <orvane_failing_reads.h>
 
 #include "../trov_parts.h"
 #include "../trov_parts_file.h"
@@ -130,6 +133,64 @@ TEST_P(parts_files, read_whole_or_leave_the_parts)
     return a;
   });
   EXPECT_GT(bad_allocs, 0);
+}
+
+TEST_P(parts_files, a_read_failing_for_want_of_memory_is_lack_of_memory_and_others_keep_their_report)
+{
+  const file_case& c = GetParam();
+  write_text("case.parts", c.text);
+  const trov_parts before = earlier_parts();
+  auto read = [&](trov_parts& parts) {
+    return c.restrict_and_renumber ? trov_read_tsf_parts(parts, "", "case", true, true, false)
+                                   : trov_read_parts("case.parts", parts);
+  };
+  trov_parts normal = before;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(read(normal));
+  const std::string normal_out = testing::internal::GetCapturedStdout();
+  const std::string normal_err = testing::internal::GetCapturedStderr();
+
+  // Reads of the whole file at once, and of a few bytes each (the failing read then comes inside
+  // a word, a name or a number).
+  for (const std::size_t chunk : {std::size_t(0), std::size_t(3)})
+  {
+    SCOPED_TRACE(chunk);
+    const long failed = orvane_reads::for_every_read([&](long n) {
+      trov_parts parts = before;
+      bool ok = false;
+      const orvane_reads::attempt a =
+          orvane_reads::with_nth_failing("case.parts", n, ENOMEM, chunk, [&] { ok = read(parts); });
+      EXPECT_EQ(a.failed, a.threw) << "read " << n << ": " << a.err;
+      if (a.threw)
+      {
+        EXPECT_EQ(render(before), render(parts)) << n;
+        EXPECT_EQ("", a.err) << n;
+      }
+      else
+      {
+        EXPECT_TRUE(ok) << n;
+        EXPECT_EQ(render(normal), render(parts)) << n;
+        EXPECT_EQ(normal_err, a.err) << n;
+        EXPECT_EQ(normal_out, a.out) << n;
+      }
+      return a;
+    });
+    EXPECT_GT(failed, 0);
+  }
+
+  // A device error ends the list where it comes, as the end of the file would: never
+  // std::bad_alloc.
+  const long failed = orvane_reads::for_every_read([&](long n) {
+    trov_parts parts = before;
+    bool ok = false;
+    const orvane_reads::attempt a =
+        orvane_reads::with_nth_failing("case.parts", n, EIO, 3, [&] { ok = read(parts); });
+    EXPECT_FALSE(a.threw) << n;
+    EXPECT_TRUE(ok) << n;
+    return a;
+  });
+  EXPECT_GT(failed, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(files, parts_files, testing::ValuesIn(file_cases),

@@ -1,7 +1,10 @@
 // Memory that cannot be had: an image too large to decode within the memory left, a model too large
 // to read, and each allocation of the loop's work failing in turn. This program replaces the global
 // operator new so that large allocations fail, or one chosen allocation
-// (orvane_count_allocations.h), as they do when a process reaches its address-space limit.
+// (orvane_count_allocations.h), as they do when a process reaches its address-space limit. Reads of
+// the description or of a points file that the system refuses for want of memory
+// (orvane_failing_reads.h) are lack of memory as well.
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -17,6 +20,7 @@
 #include <vil/vil_save.h>
 
 #include <orvane_count_allocations.h>
+#include <orvane_failing_reads.h>
 #include <orvane_scoped_env.h>
 #include <orvane_tiff_private_tags.h>
 #include <trov_shape_model_data.h>
@@ -364,4 +368,120 @@ TEST(orvane_out_of_memory, errno_left_at_enomem_by_allocations_that_succeed_chan
     }
     std::filesystem::remove_all(set);
   }
+}
+
+namespace
+{
+//: orvane -i set.tsf -d out/ run in dir, with the n-th read of the file watched failing for want
+// of memory (reads of chunk bytes); whether that read was made.
+struct refused_run
+{
+  int status = -1;
+  std::string out, err;
+  bool read_failed = false;
+};
+
+refused_run run_with_read_refused(const std::string& dir, const std::string& watched, long n, std::size_t chunk)
+{
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::filesystem::remove_all("out");
+  std::filesystem::create_directories("out");
+  std::string words[] = {"orvane", "-i", "set.tsf", "-d", "out/"};
+  char* argv[] = {&words[0][0], &words[1][0], &words[2][0], &words[3][0], &words[4][0], nullptr};
+  refused_run r;
+  {
+    capture co(std::cout), ce(std::cerr);
+    EXPECT_TRUE(orvane_reads::fail_nth(watched, n, ENOMEM, chunk)) << watched;
+    r.status = orvane_main(5, argv);
+    r.read_failed = orvane_reads::nth_failed();
+    orvane_reads::stop();
+    r.out = co.text();
+    r.err = ce.text();
+  }
+  std::filesystem::current_path(home);
+  return r;
+}
+} // namespace
+
+TEST(orvane_out_of_memory, a_description_read_refused_for_want_of_memory_is_reported_as_lack_of_memory)
+{
+  // Every read of set.tsf failing in turn with ENOMEM (reads of a few bytes, so that the failing
+  // read comes inside a word): the run stops at the description with its memory message.
+  const std::string set = scratch_dir("refused_tsf_" + std::to_string(::getpid()));
+  orvane_example_set_options options;
+  options.dir = set;
+  options.n_examples = 2;
+  options.ni = 120;
+  options.nj = 90;
+  options.model.n_levels = 1;
+  options.model.n_pixels = 200;
+  ASSERT_TRUE(orvane_write_example_set(options));
+  long n_failed = 0;
+  for (long n = 1;; ++n)
+  {
+    SCOPED_TRACE("read " + std::to_string(n) + " of set.tsf failing");
+    const refused_run r = run_with_read_refused(set, "set.tsf", n, 64);
+    if (!r.read_failed)
+    {
+      EXPECT_EQ(r.status, 0) << r.err;
+      break;
+    }
+    ++n_failed;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Unable to load set.tsf : not enough memory\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(set + "/out"));
+    if (::testing::Test::HasFailure())
+      break;
+  }
+  EXPECT_GT(n_failed, 2);
+  std::filesystem::remove_all(set);
+}
+
+TEST(orvane_out_of_memory, a_points_read_refused_for_want_of_memory_fails_its_example_for_lack_of_memory)
+{
+  // Each read of one example's points file failing in turn with ENOMEM: that example alone is
+  // reported, for lack of memory, and the run ends with status 1; the others are fitted.
+  const std::string set = scratch_dir("refused_pts_" + std::to_string(::getpid()));
+  orvane_example_set_options options;
+  options.dir = set;
+  options.n_examples = 3;
+  options.ni = 120;
+  options.nj = 90;
+  options.model.n_levels = 1;
+  options.model.n_pixels = 200;
+  ASSERT_TRUE(orvane_write_example_set(options));
+  const std::string points = orvane_example_points_name(1);
+  const std::string base = points.substr(0, points.size() - 4);
+  const orvane_scoped_env one_thread("ORVANE_THREADS", "1");
+
+  const refused_run whole = run_with_read_refused(set, "set.tsf", 0, 0);  // no read fails
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::map<std::string, std::string> all_files = files_in(set + "/out");
+  ASSERT_EQ(all_files.size(), 3u * options.n_examples);
+
+  long n_failed = 0;
+  for (long n = 1;; ++n)
+  {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + points + " failing");
+    const refused_run r = run_with_read_refused(set, "points/" + points, n, 16);
+    if (!r.read_failed)
+    {
+      EXPECT_EQ(r.status, 0) << r.err;
+      break;
+    }
+    ++n_failed;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Unable to process example " + points + " : not enough memory for the example with image " +
+                         orvane_example_image_name(1) + "\n1 of 3 examples could not be processed.\n");
+    std::map<std::string, std::string> expected = all_files;
+    for (const char* suffix : {".b_shape", ".b_tex", ".b_app"})
+      expected.erase(base + suffix);
+    EXPECT_EQ(files_in(set + "/out"), expected);
+    if (::testing::Test::HasFailure())
+      break;
+  }
+  EXPECT_GT(n_failed, 2);
+  std::filesystem::remove_all(set);
 }

@@ -2,7 +2,9 @@
 // of the read is made to fail in turn: the read then either gives its normal result or lets
 // std::bad_alloc out with the object it reads into unchanged - it never reports the file as
 // unreadable and never gives a shorter result. Damaged files keep their messages. The iterator
-// over a training set lets the exception out and reads the file again on the next request.
+// over a training set lets the exception out and reads the file again on the next request. A read
+// of the file that the system refuses for want of memory is lack of memory as well.
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <new>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane_alloc_failures.h>
+#include <orvane_failing_reads.h>
 
 #include <fenk_image_2d_of.h>
 #include <trov_byte_image_2d_io.h>
@@ -463,4 +466,145 @@ TEST_F(iterator_alloc, unreadable_files_keep_their_messages)
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(std::string::npos, err.find("Unable to load points file.")) << err;
   EXPECT_NE(std::string::npos, err.find("ERROR: Unable to load image file")) << err;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reads of the file that fail: the system refusing a read for want of memory (ENOMEM) is lack of
+// memory, std::bad_alloc with the object unchanged, wherever the read comes; any other read error
+// (EIO) keeps its report.
+
+namespace
+{
+// Reads of a few bytes each, so that the failing read comes inside a word, a number or a line.
+const std::size_t small_reads = 5;
+const std::size_t whole_reads = 0;
+} // namespace
+
+TEST(readers_reads, description_read_failing_for_want_of_memory_is_lack_of_memory)
+{
+  write_file("case.tsf", sound_tsf);
+  const trov_shape_model_data before = earlier_description();
+  trov_shape_model_data normal = before;
+  ASSERT_TRUE(normal.load("case.tsf"));
+  for (const std::size_t chunk : {whole_reads, small_reads}) {
+    SCOPED_TRACE(chunk);
+    const long failed = orvane_reads::for_every_read([&](long n) {
+      trov_shape_model_data d = before;
+      bool ok = false;
+      const orvane_reads::attempt a =
+          orvane_reads::with_nth_failing("case.tsf", n, ENOMEM, chunk, [&] { ok = d.load("case.tsf"); });
+      EXPECT_EQ(a.failed, a.threw) << "read " << n << ": " << a.err;
+      if (a.threw) {
+        EXPECT_EQ(text_of(before), text_of(d)) << n;
+        EXPECT_EQ("", a.err) << n;
+      }
+      else {
+        EXPECT_TRUE(ok) << n;
+        EXPECT_EQ(text_of(normal), text_of(d)) << n;
+      }
+      return a;
+    });
+    EXPECT_GT(failed, 0);
+  }
+}
+
+TEST(readers_reads, description_read_failing_otherwise_keeps_its_report)
+{
+  write_file("case.tsf", sound_tsf);
+  const long failed = orvane_reads::for_every_read([&](long n) {
+    trov_shape_model_data d = earlier_description();
+    bool ok = true;
+    const orvane_reads::attempt a =
+        orvane_reads::with_nth_failing("case.tsf", n, EIO, small_reads, [&] { ok = d.load("case.tsf"); });
+    EXPECT_FALSE(a.threw) << n;
+    if (a.failed) {
+      EXPECT_FALSE(ok) << n;
+      EXPECT_EQ("Couldn't read case.tsf\n", a.err) << n;
+    }
+    return a;
+  });
+  EXPECT_GT(failed, 10);
+}
+
+TEST_P(points_files, a_read_failing_for_want_of_memory_is_lack_of_memory_and_others_keep_their_report)
+{
+  const points_case& c = GetParam();
+  std::unique_ptr<trov_points_io> earlier(c.make());
+  const bool is_1d = earlier->is_a() == "trov_points_io_1d";
+  write_file("earlier.pts", is_1d ? "1 42" : "version: 1 n_points: 3 { 7 8 9 10 11 12 }");
+  write_file("case.pts", c.text);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(earlier->loadPoints("earlier.pts"));
+  testing::internal::GetCapturedStderr();
+  const std::vector<double> before = values(earlier->points());
+
+  for (const std::size_t chunk : {whole_reads, small_reads}) {
+    SCOPED_TRACE(chunk);
+    const long failed = orvane_reads::for_every_read([&](long n) {
+      std::unique_ptr<trov_points_io> io(earlier->clone());
+      bool ok = false;
+      const orvane_reads::attempt a =
+          orvane_reads::with_nth_failing("case.pts", n, ENOMEM, chunk, [&] { ok = io->loadPoints("case.pts"); });
+      EXPECT_EQ(a.failed, a.threw) << "read " << n << ": " << a.err;
+      if (a.threw) {
+        EXPECT_EQ(before, values(io->points())) << n;
+        // The old-form reader begins its line before it reads the points.
+        if (std::string(c.name) != "older_form_2d") {
+          EXPECT_EQ("", a.err) << n;
+        }
+      }
+      else {
+        EXPECT_EQ(c.ok, ok) << n;
+        EXPECT_EQ(c.ok ? c.xy : before, values(io->points())) << n;
+        EXPECT_EQ(c.err, a.err) << n;
+      }
+      return a;
+    });
+    EXPECT_GT(failed, 0);
+  }
+
+  // A device error: the points the file gave before it, or the reader's report of a file it
+  // could not read, never std::bad_alloc.
+  const long failed = orvane_reads::for_every_read([&](long n) {
+    std::unique_ptr<trov_points_io> io(earlier->clone());
+    bool ok = false;
+    const orvane_reads::attempt a =
+        orvane_reads::with_nth_failing("case.pts", n, EIO, small_reads, [&] { ok = io->loadPoints("case.pts"); });
+    EXPECT_FALSE(a.threw) << n;
+    if (ok) {
+      EXPECT_EQ(c.xy, values(io->points())) << n;
+    }
+    else {
+      EXPECT_EQ(before, values(io->points())) << n;
+      EXPECT_NE("", a.err) << n;
+    }
+    return a;
+  });
+  EXPECT_GT(failed, 0);
+}
+
+TEST_F(iterator_alloc, a_points_read_failing_for_want_of_memory_is_lack_of_memory_and_read_again)
+{
+  const std::vector<double> own = {5, 7, 9, 6, 8, 10};
+  const long failed = orvane_reads::for_every_read([&](long n) {
+    trov_sm_data_wrapper_2d w(data_, -1, trov_sm_data_wrapper::check_all_first);
+    w.set_index(1);
+    std::vector<double> p;
+    std::vector<int> im;
+    const orvane_reads::attempt a =
+        orvane_reads::with_nth_failing("set/p1.pts", n, ENOMEM, small_reads, [&] { p = request(w, &im); });
+    EXPECT_EQ(a.failed, a.threw) << "read " << n << ": " << a.err;
+    EXPECT_EQ("", a.err) << n;
+    if (!a.threw) {
+      EXPECT_EQ(own, p) << n;
+    }
+    // The reads are back: the example's own points.
+    testing::internal::CaptureStderr();
+    p = request(w, &im);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << n;
+    EXPECT_EQ(own, p) << n;
+    EXPECT_TRUE(w.points_present()) << n;
+    return a;
+  });
+  EXPECT_GT(failed, 5);
 }

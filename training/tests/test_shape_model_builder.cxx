@@ -1,6 +1,7 @@
 // The single-level shape-model builder: the mean by repeated alignment (its pass limit and its
 // end), the model it builds (modes, default pose, weighted fitter), the variant makers, the
 // examples it leaves out and the builds it refuses, copies and setters, printing and its record.
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -33,6 +34,8 @@
 #include <vul/vul_file.h>
 #include <vsl/vsl_binary_io.h>
 #include <xulp_pdf_base.h>
+
+#include <orvane_failing_reads.h>
 
 #include "shape_builder_test_util.h"
 #include "training_test_util.h"
@@ -325,6 +328,63 @@ TEST(trov_shape_model_builder, a_training_set_with_missing_and_damaged_points_fi
   trov_shape_model expected;
   ASSERT_TRUE(similarity_builder().build_from_vectors(expected, read_back.data(), 4));
   EXPECT_EQ(model_bytes(model), model_bytes(expected));
+}
+
+TEST(trov_shape_model_builder, a_points_read_refused_for_want_of_memory_stops_the_build_and_leaves_out_no_example)
+{
+  // The system refuses one read of an example's points file for want of memory (ENOMEM), each
+  // read in turn: no example is left out for it; the build says it ran out of memory, gives false
+  // and leaves the model as it was.
+  const training_test::scoped_env stop("TSF_STOP_ON_MISSING_FILE", nullptr);
+  const training_test::scoped_env wait("TSF_WAIT_ON_MISSING_FILE", nullptr);
+  const vector_list shapes = sbt::training_shapes(4);
+  vul_file::make_directory("pts");
+  trov_points_io_2d writer;
+  for (int j = 0; j < 4; ++j)
+    ASSERT_TRUE(writer.savePoints(trov_smf::points(shapes[std::size_t(j)]), "pts/s" + std::to_string(j) + ".pts"));
+  trov_shape_model_data data;
+  data.set_points_dir("pts/");
+  data.set_image_dir("pts/");
+  data.files({"s0.pts", "s1.pts", "s2.pts", "s3.pts"}, {"i.png", "i.png", "i.png", "i.png"});
+
+  trov_shape_model before;
+  ASSERT_TRUE(similarity_builder().build_from_vectors(before, shapes.data(), 2));
+  const std::string before_bytes = model_bytes(before);
+  std::string normal_bytes;
+  {
+    trov_sm_data_wrapper_2d examples;
+    examples.set(data, -1, trov_sm_data_wrapper::skip_missing);
+    trov_shape_model model;
+    ASSERT_TRUE(similarity_builder().build_from_examples(model, examples));
+    normal_bytes = model_bytes(model);
+  }
+
+  for (const std::size_t chunk : {std::size_t(0), std::size_t(16)})
+  {
+    const long failed = orvane_reads::for_every_read([&](long n) {
+      SCOPED_TRACE("read " + std::to_string(n) + " of pts/s2.pts failing, reads of " + std::to_string(chunk));
+      trov_sm_data_wrapper_2d examples;
+      examples.set(data, -1, trov_sm_data_wrapper::skip_missing);
+      trov_shape_model model = before;
+      bool built = true;
+      const orvane_reads::attempt a = orvane_reads::with_nth_failing(
+          "pts/s2.pts", n, ENOMEM, chunk, [&] { built = similarity_builder().build_from_examples(model, examples); });
+      EXPECT_FALSE(a.threw);
+      if (a.failed)
+      {
+        EXPECT_FALSE(built);
+        EXPECT_EQ("trov_shape_model_builder::build_from_examples() Not enough memory; no model built.\n", a.err);
+        EXPECT_EQ(before_bytes, model_bytes(model));
+      }
+      else
+      {
+        EXPECT_TRUE(built);
+        EXPECT_EQ(normal_bytes, model_bytes(model));
+      }
+      return a;
+    });
+    EXPECT_GT(failed, 0);
+  }
 }
 
 TEST(trov_shape_model_builder, a_build_without_shapes_says_so_and_leaves_the_model_as_it_was)

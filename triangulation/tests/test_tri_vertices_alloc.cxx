@@ -1,7 +1,9 @@
 // Memory that runs out while a triangulation file is read: every allocation of the read failing
 // in turn gives either the normal result or std::bad_alloc with the list (or triangle) unchanged -
-// never a file taken for damaged, never fewer triangles. A damaged file keeps its message.
+// never a file taken for damaged, never fewer triangles. A damaged file keeps its message. A read of
+// the file that the system refuses for want of memory is lack of memory too.
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane_alloc_failures.h>
+#include <orvane_failing_reads.h>
 
 #include "../lirn_tri_vertices.h"
 
@@ -82,6 +85,64 @@ TEST_P(tri_files, read_whole_or_leave_the_list)
     return a;
   });
   EXPECT_GT(bad_allocs, 0);
+}
+
+TEST_P(tri_files, a_read_failing_for_want_of_memory_is_lack_of_memory_and_others_keep_their_report)
+{
+  const file_case& c = GetParam();
+  const std::string path = tmp_path("case.tri");
+  {
+    std::ofstream ofs(path.c_str(), std::ios::binary);
+    ofs << c.text;
+  }
+  const tri_list before = {{9, 9, 9}, {8, 8, 8}};
+  const std::string name = c.name;
+  const std::string message = name == "too_few_triangles" ? c.message + path + "\n" : c.message;
+
+  // Reads of the whole file at once, and of a few bytes each (the failing read then comes inside
+  // a word or a number, or between a triangle's brace and its labels).
+  for (const std::size_t chunk : {std::size_t(0), std::size_t(3)})
+  {
+    SCOPED_TRACE(chunk);
+    const long failed = orvane_reads::for_every_read([&](long n) {
+      tri_list list = before;
+      bool ok = false;
+      const orvane_reads::attempt a = orvane_reads::with_nth_failing(
+          path, n, ENOMEM, chunk, [&] { ok = lirn_tri_vertices_io::load_the_tri(path, list); });
+      EXPECT_EQ(a.failed, a.threw) << "read " << n << ": " << a.err;
+      if (a.threw)
+      {
+        EXPECT_EQ(before, list) << n;
+        // At most what the reading had reported before (a damaged triangle).
+        EXPECT_EQ(0u, message.find(a.err)) << n << ": " << a.err;
+      }
+      else
+      {
+        EXPECT_EQ(c.ok, ok) << n;
+        EXPECT_EQ(c.ok ? c.expected : before, list) << n;
+        EXPECT_EQ(message, a.err) << n;
+      }
+      return a;
+    });
+    EXPECT_GT(failed, 0);
+  }
+
+  // A device error is a file that cannot be read: its report, the list as it was.
+  const long failed = orvane_reads::for_every_read([&](long n) {
+    tri_list list = before;
+    bool ok = true;
+    const orvane_reads::attempt a = orvane_reads::with_nth_failing(
+        path, n, EIO, 3, [&] { ok = lirn_tri_vertices_io::load_the_tri(path, list); });
+    EXPECT_FALSE(a.threw) << n;
+    if (a.failed)
+    {
+      EXPECT_FALSE(ok) << n;
+      EXPECT_EQ(before, list) << n;
+      EXPECT_NE(std::string::npos, a.err.find("lirn_tri_vertices_io::load_the_tri()\n")) << n << ": " << a.err;
+    }
+    return a;
+  });
+  EXPECT_GT(failed, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(files, tri_files, testing::ValuesIn(file_cases),

@@ -1,15 +1,19 @@
 // Reading through ozb_reading: an exception thrown while a stream reads (its buffer running out of
-// memory) comes out as std::bad_alloc instead of a bad stream; any other failure of the buffer
+// memory, or a read of its file that the system refused for want of memory) comes out as
+// std::bad_alloc instead of a bad stream; any other failure of the buffer
 // leaves the stream bad, as before; the caller's exception mask is as it was afterwards. The
 // property-block readers let std::bad_alloc out of their streams.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <ios>
 #include <new>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <system_error>
 
 #include "../ozb_parse_block.h"
 #include "../ozb_read_props.h"
@@ -18,12 +22,21 @@
 
 namespace
 {
+//: What a buffer throws where its text ends.
+enum class failure
+{
+  no_memory,        // std::bad_alloc
+  device_no_memory, // a read of the file refused for want of memory, as std::filebuf reports it
+  device_error,     // a read of the file failing otherwise (EIO), as std::filebuf reports it
+  other             // an exception of another kind
+};
+
 //: Gives the characters of a text, then, where the text ends, throws what it was made to throw
-//  (std::bad_alloc or a read error) instead of ending.
+//  instead of ending.
 class failing_buffer : public std::streambuf
 {
  public:
-  failing_buffer(const std::string& text, bool out_of_memory) : text_(text), out_of_memory_(out_of_memory)
+  failing_buffer(const std::string& text, failure f) : text_(text), failure_(f)
   {
     setg(&text_[0], &text_[0], &text_[0] + text_.size());
   }
@@ -31,19 +44,29 @@ class failing_buffer : public std::streambuf
  protected:
   int_type underflow() override
   {
-    if (out_of_memory_)
-      throw std::bad_alloc();
+    switch (failure_)
+    {
+      case failure::no_memory:
+        throw std::bad_alloc();
+      case failure::device_no_memory:
+        throw std::ios_base::failure("error reading the file", std::error_code(ENOMEM, std::generic_category()));
+      case failure::device_error:
+        throw std::ios_base::failure("error reading the file", std::error_code(EIO, std::generic_category()));
+      case failure::other:
+        break;
+    }
     throw std::runtime_error("read error");
   }
 
  private:
   std::string text_;
-  bool out_of_memory_;
+  failure failure_;
 };
 
 struct reading_case
 {
   const char* name;
+  failure what;
   bool out_of_memory;
 };
 
@@ -60,7 +83,7 @@ TEST_P(reading, lets_only_running_out_of_memory_out)
 
   // Without the helper the stream takes either for a bad input.
   {
-    failing_buffer buffer("word_without_end", oom);
+    failing_buffer buffer("word_without_end", GetParam().what);
     std::istream is(&buffer);
     std::string w;
     EXPECT_NO_THROW(is >> w);
@@ -70,7 +93,7 @@ TEST_P(reading, lets_only_running_out_of_memory_out)
   for (int what = 0; what < 3; ++what)
   {
     SCOPED_TRACE(what);
-    failing_buffer buffer("12345", oom);
+    failing_buffer buffer("12345", GetParam().what);
     std::istream is(&buffer);
     std::string s;
     double d = 0;
@@ -95,7 +118,7 @@ TEST_P(reading, property_blocks)
 {
   const bool oom = GetParam().out_of_memory;
   {
-    failing_buffer buffer("{\n  a: 1\n  b: {\n    c: 2\n", oom);
+    failing_buffer buffer("{\n  a: 1\n  b: {\n    c: 2\n", GetParam().what);
     std::istream is(&buffer);
     ozb_capture err(std::cerr);
     if (oom)
@@ -108,7 +131,7 @@ TEST_P(reading, property_blocks)
     EXPECT_TRUE(is.bad());
   }
   {
-    failing_buffer buffer("{\n  a: 1\n  b: two", oom);
+    failing_buffer buffer("{\n  a: 1\n  b: two", GetParam().what);
     std::istream is(&buffer);
     ozb_capture err(std::cerr);
     if (oom)
@@ -123,7 +146,10 @@ TEST_P(reading, property_blocks)
 }
 
 INSTANTIATE_TEST_SUITE_P(buffers, reading,
-                         testing::Values(reading_case{"out_of_memory", true}, reading_case{"read_error", false}),
+                         testing::Values(reading_case{"out_of_memory", failure::no_memory, true},
+                                         reading_case{"file_read_refused_for_want_of_memory", failure::device_no_memory, true},
+                                         reading_case{"file_read_error", failure::device_error, false},
+                                         reading_case{"read_error", failure::other, false}),
                          [](const testing::TestParamInfo<reading_case>& i) { return std::string(i.param.name); });
 
 TEST(ozb_reading, keeps_a_callers_mask_and_exceptions)
