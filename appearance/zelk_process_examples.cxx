@@ -10,7 +10,6 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <new>
