@@ -217,7 +217,8 @@ TEST(orvane_out_of_memory, each_allocation_of_the_loop_that_fails_leaves_each_ex
   // are all there. With each allocation of the loop failing in turn, on 1 and 3 threads: every
   // example has its three new files, or (it could not be fitted) its three old ones, or (a file
   // could not be written) none; the examples that are not all new are the ones counted and
-  // reported as failed, for lack of memory; nothing else is left.
+  // reported as failed, for lack of memory (a file that could not be saved for it says so: "Failed
+  // to save to <file> : not enough memory"); nothing else is left.
   register_loaders();
   const std::string set = scratch_dir("oom_loop_" + std::to_string(::getpid()));
   orvane_example_set_options options;
@@ -249,6 +250,7 @@ TEST(orvane_out_of_memory, each_allocation_of_the_loop_that_fails_leaves_each_ex
   for (unsigned threads : {1u, 3u})
   {
     long n = 1;
+    int n_saves_without_memory = 0;
     for (;; ++n)
     {
       SCOPED_TRACE("threads " + std::to_string(threads) + ", allocation " + std::to_string(n));
@@ -299,11 +301,16 @@ TEST(orvane_out_of_memory, each_allocation_of_the_loop_that_fails_leaves_each_ex
       std::istringstream lines(err);
       std::string line;
       while (std::getline(lines, line))
+      {
+        n_saves_without_memory += line.rfind("Failed to save to ", 0) == 0 ? 1 : 0;
         EXPECT_TRUE((line.rfind("Unable to process example ", 0) == 0 &&
                      line.find(" : not enough memory") != std::string::npos) ||
-                    line.rfind("Failed to save to ", 0) == 0 || line.rfind("WARNING: ", 0) == 0 ||
+                    (line.rfind("Failed to save to ", 0) == 0 &&
+                     line.size() > 20 && line.compare(line.size() - 20, 20, " : not enough memory") == 0) ||
+                    line.rfind("WARNING: ", 0) == 0 ||
                     line == "process_examples: not enough memory; no example is processed.")
             << line;
+      }
       if (!failed)
       {
         EXPECT_EQ(n_failed, 0);
@@ -313,6 +320,8 @@ TEST(orvane_out_of_memory, each_allocation_of_the_loop_that_fails_leaves_each_ex
         break;
     }
     EXPECT_GT(n, 100) << "the loop allocates";
+    // Saves that failed for want of memory were among them, and said so.
+    EXPECT_GT(n_saves_without_memory, 0);
     std::cout << threads << (threads == 1 ? " thread: " : " threads: ") << n - 1 << " allocations failed in turn\n";
   }
   std::filesystem::remove_all(set);

@@ -1,6 +1,7 @@
 // The loop that fits the model to every example and writes the parameter files, driven through a
 // stand-in iterator over examples of a generated set.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include <zelk_triangle_sampler.h>
 
 #include <orvane_example_set.h>
+#include <orvane_interrupt_writes.h>
 #include <orvane_tool.h>
 
 #include "orvane_test_examples.h"
@@ -286,6 +288,39 @@ TEST_F(process_examples_test, files_that_cannot_be_written_are_reported_and_the_
     for (const char* suffix : {".b_shape", ".b_tex", ".b_app"})
       expected += "Failed to save to " + dir + "/missing/" + base + suffix + "\n";
   EXPECT_EQ(err, expected);
+}
+
+TEST_F(process_examples_test, a_file_the_system_has_no_memory_to_write_says_so_and_other_failures_do_not)
+{
+  // The system refuses the write of one of the three files of b: for want of memory (ENOMEM) the
+  // report says so; a full disk or a device error keeps the plain report. Either way b is left
+  // with none of its files (those of an earlier run included) and no temporary, and c is written.
+  if (!orvane_writes::available())
+    GTEST_SKIP() << "the sanitizer's runtime owns write";
+  const char* const suffixes[] = {".b_shape", ".b_tex", ".b_app"};
+  for (const int error : {ENOMEM, ENOSPC, EIO})
+    for (int i = 0; i < 3; ++i)
+    {
+      SCOPED_TRACE(std::to_string(error) + suffixes[i]);
+      const std::string dir = scratch_dir("loop_write_refused");
+      orvane_fake_examples ex;
+      add(ex, 0, "a.pts");
+      add(ex, 1, "b.pts");
+      add(ex, 2, "c.pts");
+      std::string out, err;
+      ASSERT_EQ(run(ex, ex, *model, dir + "/", out, err), 0);
+      std::map<std::string, std::string> expected = files_in(dir);
+      for (const char* suffix : suffixes)
+        expected.erase(std::string("b") + suffix);
+
+      // The files are written one write each, a's three first.
+      orvane_writes::fail_at(3 + i + 1, error);
+      EXPECT_EQ(run(ex, ex, *model, dir + "/", out, err), 1);
+      orvane_writes::fail_at(0, 0);
+      EXPECT_EQ(err, "Failed to save to " + dir + "/b" + suffixes[i] + (error == ENOMEM ? " : not enough memory" : "") +
+                         "\n");
+      EXPECT_EQ(files_in(dir), expected);
+    }
 }
 
 TEST_F(process_examples_test, a_file_that_cannot_be_written_leaves_its_example_without_any_of_its_files)
