@@ -137,6 +137,25 @@ inline outcome run_generator(const std::vector<std::string>& args, const std::st
   return r;
 }
 
+//: How the files got differ from those expected, by name: "" when they are the same.
+inline std::string differences(const std::map<std::string, std::string>& got,
+                               const std::map<std::string, std::string>& expected)
+{
+  std::string d;
+  for (const auto& [name, bytes] : expected)
+  {
+    const auto g = got.find(name);
+    if (g == got.end())
+      d += "  " + name + " is missing\n";
+    else if (g->second != bytes)
+      d += "  " + name + " (" + std::to_string(g->second.size()) + " bytes) differs\n";
+  }
+  for (const auto& g : got)
+    if (expected.count(g.first) == 0)
+      d += "  " + g.first + " is there too\n";
+  return d;
+}
+
 //: What is wrong with the files under a set's folder after a run that did not finish: a file that
 // is neither the finished run's file of that name (in done) nor the one the folder held before (in
 // before), a temporary left, or the mark. Empty when nothing is.

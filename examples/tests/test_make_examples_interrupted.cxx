@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,7 +139,7 @@ TEST_F(generator_stopped, at_each_write_it_leaves_only_whole_files_of_the_new_or
         if (r.status == 0)
         {
           // Past the last write: the whole set.
-          EXPECT_EQ(left, whole);
+          EXPECT_EQ(differences(left, whole), "");
           EXPECT_EQ(r.out, whole_out);
           break;
         }
@@ -178,7 +179,7 @@ TEST_F(generator_stopped, the_demos_check_makes_a_stopped_set_again_and_orvane_t
                       quote(dir) + small + " > check.out 2>&1"),
                 0)
           << read_file("check.out");
-      EXPECT_EQ(files_under(dir), whole);
+      EXPECT_EQ(differences(files_under(dir), whole), "");
       std::filesystem::create_directories(dir + "/out");
       ASSERT_EQ(shell("cd " + quote(dir) + " && " + quote(ORVANE_PROGRAM) +
                       " -i set.tsf -d out/ > ../orvane.out 2> ../orvane.err"),
@@ -199,12 +200,37 @@ TEST_F(generator_stopped, the_demos_check_leaves_a_complete_set_as_it_is)
   const std::string check = "bash " + quote(ORVANE_EXAMPLE_SET_SCRIPT) + " false " + quote(dir) + " > check.out 2>&1";
   prepare(dir, true);
   EXPECT_EQ(shell(check), 0) << read_file("check.out");
-  EXPECT_EQ(files_under(dir), older);
+  EXPECT_EQ(differences(files_under(dir), older), "");
   for (const char* missing : {"set.complete", "set.tsf", "models/face.qmd"})
   {
     SCOPED_TRACE(missing);
     prepare(dir, true);
     std::filesystem::remove(dir + "/" + missing);
     EXPECT_EQ(shell(check), 1) << "the set is not made again";
+  }
+}
+
+TEST_F(generator_stopped, a_file_size_limit_fails_the_write_and_leaves_the_other_files_whole)
+{
+  // A limit that every file of the set but the model keeps to.
+  const std::size_t limit = whole.at("models/face.qmd").size() - 1;
+  std::map<std::string, std::string> expected = whole;
+  expected.erase("models/face.qmd");
+  expected.erase(orvane_example_set_mark);
+  for (const auto& [name, bytes] : expected)
+    ASSERT_LT(bytes.size(), limit) << name;
+  for (const bool with_older_set : {false, true})
+  {
+    SCOPED_TRACE(with_older_set ? "over an older set" : "into an empty folder");
+    prepare("run", with_older_set);
+    const outcome r = run_generator(args_for("run"), "streams", [limit] {
+      const struct rlimit l = {rlim_t(limit), rlim_t(limit)};
+      ::setrlimit(RLIMIT_FSIZE, &l);
+    });
+    EXPECT_EQ(r.status, 1) << describe(r.status);
+    EXPECT_NE(r.err.find("orvane_write_example_set: cannot write run/models/face.qmd\n"), std::string::npos) << r.err;
+    if (with_older_set)
+      expected["models/face.qmd"] = older.at("models/face.qmd");
+    EXPECT_EQ(differences(files_under("run"), expected), "");
   }
 }

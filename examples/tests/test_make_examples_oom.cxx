@@ -224,7 +224,7 @@ class generator_out_of_memory : public ::testing::TestWithParam<int>
     std::filesystem::remove_all("run");
     normal = run_failing(args_for("run"), 0);
     ASSERT_EQ(normal.r.status, 0) << normal.r.err;
-    ASSERT_EQ(files_under("run"), whole);
+    ASSERT_EQ(differences(files_under("run"), whole), "");
     allocations = normal.allocations;
     ASSERT_GT(allocations, 0);
     std::filesystem::remove_all("run");
@@ -276,16 +276,7 @@ TEST_P(generator_out_of_memory, one_allocation_that_fails_gives_status_one_a_mes
     {
       ++n_status_0;
       if (left != whole)
-      {
-        why << "status 0 without the whole set:";
-        for (const auto& [name, bytes] : whole)
-          if (left.count(name) == 0 || left.at(name) != bytes)
-            why << " " << name << (left.count(name) == 0 ? " missing" : " differs");
-        for (const auto& f : left)
-          if (whole.count(f.first) == 0)
-            why << " " << f.first << " added";
-        why << "; ";
-      }
+        why << "status 0 without the whole set:\n" << differences(left, whole);
       if (s.r.out != whole_out || !only_warnings(s.r.err))
         why << "status 0 with other output; ";
     }
@@ -341,7 +332,7 @@ TEST(generator_out_of_memory_at_exit, memory_that_runs_out_as_the_program_exits_
     const sweep_run s = run_failing(args_for("run"), n, true);
     EXPECT_EQ(s.r.status, 0) << describe(s.r.status) << "\n" << s.r.err;
     EXPECT_EQ(s.r.out, normal.r.out);
-    EXPECT_EQ(files_under("run"), whole);
+    EXPECT_EQ(differences(files_under("run"), whole), "");
     if (!s.failed)
       break;
     ASSERT_LT(n, 10000) << "the failure never stops happening";
