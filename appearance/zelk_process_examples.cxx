@@ -30,6 +30,7 @@
 
 #include <fenk_image_2d_of.h>
 #include <ozb_console_capture.h>
+#include <ozb_file_replacement.h>
 #include <kesp_box_limits.h>
 #include <kesp_compressed_vector_model.h>
 #include <kesp_eigen_model.h>
@@ -53,32 +54,46 @@
 
 namespace
 {
-//: Writes text to a new file path (or replaces the regular file there): the file is not followed
-// when it is a symbolic link, and is refused when it is not a regular file. False when it cannot
-// be created or a write fails (a full disk, a file size limit); the file may then hold a part of
-// text.
-bool write_new_file(const std::string& path, const std::string& text)
+//: Writes text to path, opened for writing, created or truncated, with the further flags. A
+// regular_only path that is not a regular file is refused. 0 when the text is all written and the
+// file closed; otherwise the error of the call that failed (errno, cleared just before it, so that
+// ENOMEM means that the system had no memory for it), or EIO when it gave none.
+int write_text(const std::string& path, int flags, bool regular_only, const std::string& text)
 {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  errno = 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | flags, 0666);
   if (fd < 0)
-    return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return errno != 0 ? errno : EIO;
+  int error = 0;
+  if (regular_only)
+  {
+    struct stat st;
+    errno = 0;
+    if (::fstat(fd, &st) != 0)
+      error = errno != 0 ? errno : EIO;
+    else if (!S_ISREG(st.st_mode))
+      error = EINVAL;
+  }
   const char* p = text.data();
   std::size_t left = text.size();
-  while (ok && left > 0)
+  while (error == 0 && left > 0)
   {
+    errno = 0;
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR)
       continue;
-    ok = n > 0;
-    if (ok)
+    if (n <= 0)
+      error = (n < 0 && errno != 0) ? errno : EIO;
+    else
     {
       p += n;
       left -= std::size_t(n);
     }
   }
-  return ::close(fd) == 0 && ok;
+  errno = 0;
+  if (::close(fd) != 0 && error == 0)
+    error = errno != 0 ? errno : EIO;
+  return error;
 }
 
 //: True when path names a regular file (not following a symbolic link).
@@ -88,70 +103,90 @@ bool is_regular_file(const std::string& path)
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-//: The name path is written under before it is renamed into place: path, "." and the number of
-// this process, and ".tmp".
-std::string temporary_name(const std::string& path)
+//: Removes the regular file path, if there is one (a link, a directory or a device stays).
+void remove_regular_file(const std::string& path)
 {
-  return path + '.' + std::to_string(::getpid()) + ".tmp";
+  if (is_regular_file(path))
+    std::remove(path.c_str());
 }
-} // namespace
 
-namespace
+//: How a save went.
+enum class save_outcome
 {
-bool save_text(const std::string& path, const std::ostringstream& text)
+  saved,
+  no_memory, // the system or the program had no memory for it
+  failed
+};
+
+save_outcome outcome_of(int error)
 {
-  struct stat st;
-  const bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode))
+  return error == 0 ? save_outcome::saved : error == ENOMEM ? save_outcome::no_memory : save_outcome::failed;
+}
+
+//: Writes text to path as save_vector says. The name of the temporary may not be had:
+// std::bad_alloc, with nothing written.
+save_outcome save_text(const std::string& path, const std::string& text)
+{
+  ozb_file_replacement file(path);
+  if (file.in_place() && !file.replaces_existing_file())
   {
     // Not a file of ours to replace (a device such as /dev/full, a link, a directory): written in
     // place, as it is, or refused.
-    std::ofstream ofs(path.c_str(), std::ios::out | std::ios::trunc);
-    if (!ofs)
-      return false;
-    ofs << text.str();
-    ofs.close();
-    return !ofs.fail();
+    return outcome_of(write_text(path, 0, false, text));
   }
 
   // Written under a name of this process beside the file, then renamed into place: whatever stops
   // the process, a file under the output's name is complete. The temporary name ends in ".tmp", so
-  // a temporary left by a process that was stopped is never taken for an output. The file of an
-  // earlier run is removed just before the rename: renaming over it would make ext4 (auto_da_alloc)
-  // start writing the new file to the disk first, which costs four times the whole write.
-  const std::string tmp = temporary_name(path);
-  if (write_new_file(tmp, text.str()))
+  // a temporary left by a process that was killed is never taken for an output; one that SIGINT or
+  // SIGTERM stops removes it (ozb_remove_temporaries_on_signals). The file of an earlier run is
+  // removed just before the rename: renaming over it would make ext4 (auto_da_alloc) start writing
+  // the new file to the disk first, which costs four times the whole write. A regular file in a
+  // folder where no file may be created cannot be replaced so: the save fails.
+  int error = EACCES;
+  if (!file.in_place())
   {
-    if (exists)
-      ::unlink(path.c_str());
-    if (std::rename(tmp.c_str(), path.c_str()) == 0)
-      return true;
+    error = write_text(file.path(), O_NOFOLLOW | O_NONBLOCK, true, text);
+    if (error == 0)
+    {
+      if (file.replaces_existing_file())
+        ::unlink(path.c_str());
+      errno = 0;
+      if (file.commit())
+        return save_outcome::saved;
+      error = errno != 0 ? errno : EIO;
+    }
   }
-  if (is_regular_file(tmp))
-    std::remove(tmp.c_str());
+  file.discard();
   // The file of an earlier run is not left to pass for this example's parameters.
-  if (is_regular_file(path))
-    std::remove(path.c_str());
-  return false;
+  remove_regular_file(path);
+  return outcome_of(error);
 }
 } // namespace
 
 bool save_vector(const std::string& path, const vnl_vector<double>& v)
 {
+  save_outcome outcome = save_outcome::no_memory;
   try
   {
     std::ostringstream text;
     for (std::size_t i = 0; i < v.size(); ++i)
       text << v[i] << '\n';
+    // A stream that could not take all the values had no memory for them.
     if (text)
-      return save_text(path, text);
+      outcome = save_text(path, text.str());
   }
   catch (const std::bad_alloc&)
   {
+    outcome = save_outcome::no_memory;
   }
-  // The values could not all be put into text (no memory for them): nothing is written.
-  if (is_regular_file(path))
-    std::remove(path.c_str());
+  if (outcome == save_outcome::saved)
+    return true;
+  if (outcome == save_outcome::no_memory)
+  {
+    // Nothing is written, and the file of an earlier run is not left to pass for this one.
+    remove_regular_file(path);
+    throw std::bad_alloc();
+  }
   return false;
 }
 
@@ -543,9 +578,10 @@ void remove_output(const std::string& prefix, const std::string& base_name, cons
 }
 
 //: Writes the shape, texture and appearance parameters of an example to prefix + base_name +
-// ".b_shape", ".b_tex" and ".b_app". Each file that cannot be written (memory for its name or its
-// text cannot be had either) is reported ("Failed to save to <path>") and removed; when any is,
-// the others written here are removed too, so that the example has none of its files. False then.
+// ".b_shape", ".b_tex" and ".b_app". Each file that cannot be written is reported ("Failed to save
+// to <path>", and " : not enough memory" after it when memory for its name, its text or its
+// writing could not be had) and removed; when any is, the others written here are removed too, so
+// that the example has none of its files. False then.
 bool save_example(const std::string& prefix, const std::string& base_name, const vnl_vector<double>& b_shape,
                   const vnl_vector<double>& b_tex, const vnl_vector<double>& b_app)
 {
@@ -554,19 +590,23 @@ bool save_example(const std::string& prefix, const std::string& base_name, const
   bool all_saved = true;
   for (int i = 0; i < 3; ++i)
   {
+    bool no_memory = false;
     try
     {
       saved[i] = save_vector(prefix + base_name + output_suffixes[i], *values[i]);
     }
     catch (const std::bad_alloc&)
     {
-      // No memory for the file's name: as for a file that cannot be written, the file of an
-      // earlier run under it is not left to pass for this example's.
+      // No memory for the file's name, its text or its writing: as for a file that cannot be
+      // written, the file of an earlier run under it is not left to pass for this example's.
       remove_output(prefix, base_name, output_suffixes[i]);
+      no_memory = true;
     }
     if (!saved[i])
     {
-      std::cerr << "Failed to save to " << prefix << base_name << output_suffixes[i] << std::endl;
+      // The path is written from its parts: its own memory may be what could not be had.
+      std::cerr << "Failed to save to " << prefix << base_name << output_suffixes[i]
+                << (no_memory ? " : not enough memory" : "") << std::endl;
       all_saved = false;
     }
   }
@@ -782,24 +822,29 @@ bool process_in_parallel(trov_marked_images& examples, trov_marked_images& marke
     }
   };
   joiner join_all{threads, result_mutex, stop, room};
-  for (unsigned t = 0; t < n_threads; ++t)
+  // The workers start with SIGINT and SIGTERM blocked, so that those signals are taken by this
+  // thread, which writes the files: none is then created after the handler removed the others.
   {
-    try
+    const ozb_stop_signals_blocked blocked_while_starting;
+    for (unsigned t = 0; t < n_threads; ++t)
     {
-      if (t > 0)
-        workers.push_back(new_worker());
-      worker* w = workers[t].get();
-      threads.push_back(thread_starter([&work, w] { work(*w); }));
-    }
-    catch (const std::system_error& e)
-    {
-      refused(threads.size(), e.what());
-      break;
-    }
-    catch (const std::bad_alloc& e)
-    {
-      refused(threads.size(), e.what());
-      break;
+      try
+      {
+        if (t > 0)
+          workers.push_back(new_worker());
+        worker* w = workers[t].get();
+        threads.push_back(thread_starter([&work, w] { work(*w); }));
+      }
+      catch (const std::system_error& e)
+      {
+        refused(threads.size(), e.what());
+        break;
+      }
+      catch (const std::bad_alloc& e)
+      {
+        refused(threads.size(), e.what());
+        break;
+      }
     }
   }
   if (threads.empty())

@@ -21,13 +21,16 @@ class zelk_region_sampler;
 
 //: Writes v to the file path (created or replaced), one element per line in index order, each in
 // the stream's default format (six significant digits) followed by a line end; nothing else, so an
-// empty vector gives an empty file. The values are written to "<path>.<process id>.tmp" beside it,
-// which is then renamed to path: a file under path is complete whatever stops the process, and a
-// temporary left by a process that was stopped keeps its ".tmp" name. A path that names something
-// other than a regular file (a device, a link) is written in place. False when the file cannot be
-// created or writing fails (a full disk, a file size limit, no memory): the temporary is then
-// removed, and so is a regular file that path named before, so that the parameter file is complete
-// or absent.
+// empty vector gives an empty file. The values are written to "<path>.<process id>.tmp" beside it
+// (an ozb_file_replacement, so that SIGINT and SIGTERM remove it in a program that asked for that
+// with ozb_remove_temporaries_on_signals), which is then renamed to path: a file under path is
+// complete whatever stops the process, and a temporary left by a process that was killed keeps its
+// ".tmp" name. A path that names something other than a regular file (a device, a link) is written
+// in place. False when the file cannot be created or writing fails (a full disk, a file size limit;
+// a regular file in a folder where no file may be created): the temporary is then removed, and so
+// is a regular file that path named before, so that the parameter file is complete or absent.
+// Memory that cannot be had (for the text, the temporary's name, or by the system to open or write
+// the file) gives std::bad_alloc after the same removals.
 bool save_vector(const std::string& path, const vnl_vector<double>& v);
 
 //: The base name of the output files of an example: its points-file name as listed, less its last
@@ -78,10 +81,11 @@ void zelk_set_thread_starter(zelk_thread_starter starter);
 // next (the tool passes the same iterator for both). For each example, from the first on: the
 // line "<points file> : <base name>" on std::cout; the instance is reset; the points and then the
 // image are taken; the instance is fitted (zelk_app_model_instance::fit); the three vectors are
-// saved (save_vector), and each file that cannot be written (memory for its name or its text
-// cannot be had either) prints "Failed to save to <path>" on std::cerr; when any cannot, the
-// others this example wrote are removed again, so that the example is left with none of its three
-// files (a file under one of its names from an earlier run is gone too: replaced, then removed).
+// saved (save_vector), and each file that cannot be written prints "Failed to save to <path>" on
+// std::cerr, followed by " : not enough memory" when memory for its name, its text or its writing
+// could not be had; when any cannot, the others this example wrote are removed again, so that the
+// example is left with none of its three files (a file under one of its names from an earlier run
+// is gone too: replaced, then removed).
 //
 // The loop goes past an example it cannot process and counts it: one without points, with
 // another number of points than the model's shapes, with an empty image (it could not be loaded)

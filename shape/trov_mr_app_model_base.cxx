@@ -11,6 +11,7 @@
 #include <vul/vul_file.h>
 
 #include <fenk_image_pyramid_builder.h>
+#include <ozb_file_replacement.h>
 
 #include "trov_ami_level_changer.h"
 #include "trov_points_pyramid_builder.h"
@@ -183,14 +184,18 @@ bool trov_mr_app_model_base::read_from_file(const std::string& path)
 
 bool trov_mr_app_model_base::write_to_file(const std::string& path) const
 {
-  vsl_b_ofstream bfs(path);
-  if (!bfs)
-    return false;
-  b_write(bfs);
-  bfs.os().flush();
-  const bool ok = !(!bfs);
-  bfs.close();
-  return ok;
+  // Written beside the file under a temporary name, which takes its place once it is whole: a
+  // write that fails (no memory, a full disk) or is stopped leaves the model that was there.
+  return ozb_write_file_whole(path, [this](const std::string& file) {
+    vsl_b_ofstream bfs(file);
+    if (!bfs)
+      return false;
+    b_write(bfs);
+    bfs.os().flush();
+    const bool written = !(!bfs);
+    bfs.close();
+    return written && !(!bfs);
+  });
 }
 
 void vsl_b_write(vsl_b_ostream& bfs, const trov_mr_app_model_base& m) { m.b_write(bfs); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <ozb_file_replacement.h>
 #include <ozb_stream_alloc.h>
 #include <vul/vul_file.h>
 
@@ -360,13 +361,16 @@ bool trov_parts::read(const std::string& path) { return trov_read_parts(path, *t
 
 bool trov_parts::write(const std::string& path) const
 {
-  std::ofstream ofs(path.c_str());
-  if (!ofs)
-  {
-    std::cerr << "Unable to open " << path << " for output." << std::endl;
-    return false;
-  }
-  print_summary(ofs);
-  ofs.close();
-  return !ofs.fail();
+  // Written under a temporary name beside the file, which takes its place once whole.
+  return ozb_write_file_whole(path, [&](const std::string& file) {
+    std::ofstream ofs(file.c_str());
+    if (!ofs)
+    {
+      std::cerr << "Unable to open " << path << " for output." << std::endl;
+      return false;
+    }
+    print_summary(ofs);
+    ofs.close();
+    return !ofs.fail();
+  });
 }

@@ -15,6 +15,7 @@
 #include <fenk_gaussian_pyramid_builder_2d.h>
 #include <gasq_haar_1d_compressor.h>
 #include <kesp_add_all_loaders.h>
+#include <ozb_file_replacement.h>
 #include <ozb_threads.h>
 #include <trov_add_all_loaders.h>
 #include <trov_points_1d.h>
@@ -165,6 +166,9 @@ int orvane_main(int argc, char** argv)
     // A file size limit makes a write that passes it fail (the file is then reported and removed)
     // instead of ending the process with its signal, which would leave a file cut short.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Ctrl-C or a kill (SIGINT, SIGTERM) removes the temporary of the file being written before
+    // ending the program as the signal would.
+    ozb_remove_temporaries_on_signals();
 
     doing = "register the classes that model files name";
     register_loaders();

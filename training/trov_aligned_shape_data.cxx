@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include <ozb_file_replacement.h>
 #include <trov_aligner.h>
 #include <trov_points.h>
 
@@ -48,33 +49,41 @@ bool trov_aligned_shape_data::next()
 
 bool trov_aligned_shape_data::save_aligned_points(const std::string& path)
 {
-  std::ofstream out(path.c_str());
-  if (!out)
-  {
-    std::cerr << "trov_aligned_shape_data::save_aligned_points() Unable to open " << path << " for writing."
-              << std::endl;
-    return false;
-  }
-  const unsigned n = size();
-  reset();
-  char buf[64];
-  for (unsigned i = 0; i < n; ++i)
-  {
-    for (double v : current())
+  // Written under a temporary name beside the file, which takes its place once whole.
+  bool opened = true;
+  const bool saved = ozb_write_file_whole(path, [&](const std::string& file) {
+    std::ofstream out(file.c_str());
+    if (!out)
     {
-      if (v == 0.0)
-        std::snprintf(buf, sizeof(buf), "%8d ", 0);
-      else
-        std::snprintf(buf, sizeof(buf), "%8.4f ", v);
-      out << buf;
+      opened = false;
+      return false;
     }
-    out << '\n';
-    next();
-  }
-  out.close();
-  if (!out)
+    const unsigned n = size();
+    reset();
+    char buf[64];
+    for (unsigned i = 0; i < n; ++i)
+    {
+      for (double v : current())
+      {
+        if (v == 0.0)
+          std::snprintf(buf, sizeof(buf), "%8d ", 0);
+        else
+          std::snprintf(buf, sizeof(buf), "%8.4f ", v);
+        out << buf;
+      }
+      out << '\n';
+      next();
+    }
+    out.close();
+    return !out.fail();
+  });
+  if (!saved)
   {
-    std::cerr << "trov_aligned_shape_data::save_aligned_points() Failed to write " << path << std::endl;
+    if (!opened)
+      std::cerr << "trov_aligned_shape_data::save_aligned_points() Unable to open " << path << " for writing."
+                << std::endl;
+    else
+      std::cerr << "trov_aligned_shape_data::save_aligned_points() Failed to write " << path << std::endl;
     return false;
   }
   std::cout << "saved aligned points data to : " << path << std::endl;

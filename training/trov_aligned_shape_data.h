@@ -46,7 +46,8 @@ class trov_aligned_shape_data : public ozb_data_wrapper<vnl_vector<double>>
   //: Writes every aligned shape, from the first, as one line of numbers ("%8.4f " each, "%8d " for
   //  an exact zero) to the text file path, then prints "saved aligned points data to : " and the
   //  path on the standard output. A file that cannot be opened or written is reported on the error
-  //  stream instead, and the result is false.
+  //  stream instead, and the result is false. Written under a temporary name beside the file that
+  //  takes its place once whole (ozb_write_file_whole): a failure leaves the file that was there.
   bool save_aligned_points(const std::string& path);
 
   //: A new wrapper over the same data, with clones of this one's aligner and reference.

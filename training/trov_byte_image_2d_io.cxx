@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <fenk_load_transform.h>
+#include <ozb_file_replacement.h>
 #include <vil/vil_load.h>
 #include <vil/vil_save.h>
 #include <vsl/vsl_binary_io.h>
@@ -244,7 +245,8 @@ bool trov_byte_image_2d_io::saveTheImage(const fenk_image_2d_of<vxl_byte>& image
               << view.nj() << ", " << view.nplanes() << std::endl;
     return false;
   }
-  if (format_name.empty())
-    return vil_save(view, path.c_str());
-  return vil_save(view, path.c_str(), format_name.c_str());
+  // The format is the one the file's own name gives when none is named, not the temporary's: the
+  // image is written under a temporary name beside the file, which takes its place once whole.
+  const char* format = format_name.empty() ? vil_save_guess_file_format(path.c_str()) : format_name.c_str();
+  return ozb_write_file_whole(path, [&](const std::string& file) { return vil_save(view, file.c_str(), format); });
 }

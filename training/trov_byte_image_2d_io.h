@@ -30,8 +30,10 @@ class trov_byte_image_2d_io : public trov_image_io
   //  that runs out while the file is decoded or converted is no fault of the file: std::bad_alloc
   //  comes out, and the image held before stays.
   bool loadTheImage(const std::string& path, const std::string& format_name) override;
-  //: Saves the image's pixels (not its transform). An image without pixels is refused with a
-  //  message on the standard output.
+  //: Saves the image's pixels (not its transform), with vil_save in the format the path's
+  //  extension gives when format_name is empty, under a temporary name beside the file that takes
+  //  its place once whole (ozb_write_file_whole): a failure leaves the file that was there. An
+  //  image without pixels is refused with a message on the standard output.
   bool saveTheImage(const fenk_image_2d_of<vxl_byte>& image, const std::string& path,
                     const std::string& format_name) override;
 

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 
+#include <ozb_file_replacement.h>
 #include <vnl/algo/vnl_svd.h>
 #include <vnl/io/vnl_io_matrix.h>
 #include <vnl/io/vnl_io_vector.h>
@@ -158,17 +159,25 @@ double trov_factor_est::factor_and_residual(vnl_vector<double>& residual, const 
 
 bool trov_factor_est::save_params(const std::string& path) const
 {
-  std::ofstream ofs(path.c_str());
-  if (!ofs)
+  // Written under a temporary name beside the file, which takes its place once whole.
+  bool opened = true;
+  const bool saved = ozb_write_file_whole(path, [&](const std::string& file) {
+    std::ofstream ofs(file.c_str());
+    if (!ofs)
+    {
+      opened = false;
+      return false;
+    }
+    ofs << mean_ << '\n' << loading_ << '\n';
+    ofs.close();
+    return !ofs.fail();
+  });
+  if (!saved)
   {
-    std::cerr << "Unable to open " << path << " for output." << std::endl;
-    return false;
-  }
-  ofs << mean_ << '\n' << loading_ << '\n';
-  ofs.close();
-  if (ofs.fail())
-  {
-    std::cerr << "Unable to write parameters to " << path << std::endl;
+    if (!opened)
+      std::cerr << "Unable to open " << path << " for output." << std::endl;
+    else
+      std::cerr << "Unable to write parameters to " << path << std::endl;
     return false;
   }
   std::cout << "Saved parameters of model to " << path << std::endl;

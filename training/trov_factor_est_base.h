@@ -42,7 +42,8 @@ class trov_factor_est_base
   //: Statistics of the factors seen by build.
   virtual const ozb_stats_1d& factor_stats() const = 0;
   virtual void set_factor_stats(const ozb_stats_1d& stats) = 0;
-  //: Writes the parameters as text to the file path; false when it cannot be written.
+  //: Writes the parameters as text to the file path; false when it cannot be written (the file
+  //  that was there is then left as it was).
   virtual bool save_params(const std::string& path) const = 0;
 
   //: Class name, also written into binary streams ("trov_factor_est_base" names the base).

@@ -27,7 +27,8 @@ class trov_image_io
   //: Loads an image file; false when it cannot (the image is then empty). Running out of memory is
   //  no fault of the file: std::bad_alloc comes out, the image held before unchanged.
   virtual bool loadTheImage(const std::string& path, const std::string& format_name) = 0;
-  //: Saves an image (format from the path's extension when format_name is empty).
+  //: Saves an image (format from the path's extension when format_name is empty); false when it
+  //  cannot (the file that was there is then left as it was).
   virtual bool saveTheImage(const fenk_image_2d_of<vxl_byte>& image, const std::string& path,
                             const std::string& format_name) = 0;
   //: "trov_image_io".

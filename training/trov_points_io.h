@@ -35,7 +35,9 @@ class trov_points_io
   //: Reads a points file; false (with a message on the error stream) when it cannot. Running out
   //  of memory is no fault of the file: std::bad_alloc comes out, the points held before unchanged.
   virtual bool loadPoints(const std::string& path) = 0;
-  //: Writes a points file; false (with a message on the error stream) when it cannot be opened.
+  //: Writes a points file; false (with a message on the error stream) when it cannot be opened,
+  //  false when it cannot be written. The file is written under a temporary name beside it that
+  //  takes its place once whole (ozb_write_file_whole): a failure leaves the file that was there.
   virtual bool savePoints(const trov_points& points, const std::string& path) = 0;
   virtual std::string is_a() const = 0;
   virtual trov_points_io* clone() const = 0;

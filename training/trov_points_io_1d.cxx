@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include <ozb_file_replacement.h>
 #include <ozb_stream_alloc.h>
 #include <vsl/vsl_binary_io.h>
 
@@ -52,16 +53,19 @@ bool trov_points_io_1d::loadPoints(const std::string& path)
 
 bool trov_points_io_1d::savePoints(const trov_points& points, const std::string& path)
 {
-  std::ofstream file(path.c_str());
-  if (!file) {
-    std::cerr << "trov_points_io_1d::savePoints() "
-              << "Unable to open " << path << " for output." << std::endl;
-    return false;
-  }
-  const vnl_vector<double>& v = points.vector();
-  file << v.size() << '\n';
-  for (unsigned i = 0; i < v.size(); ++i)
-    file << v[i] << '\n';
-  file.close();
-  return !file.fail();
+  // Written under a temporary name beside the file, which takes its place once whole.
+  return ozb_write_file_whole(path, [&](const std::string& name) {
+    std::ofstream file(name.c_str());
+    if (!file) {
+      std::cerr << "trov_points_io_1d::savePoints() "
+                << "Unable to open " << path << " for output." << std::endl;
+      return false;
+    }
+    const vnl_vector<double>& v = points.vector();
+    file << v.size() << '\n';
+    for (unsigned i = 0; i < v.size(); ++i)
+      file << v[i] << '\n';
+    file.close();
+    return !file.fail();
+  });
 }

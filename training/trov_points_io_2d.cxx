@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 
+#include <ozb_file_replacement.h>
 #include <ozb_stream_alloc.h>
 #include <vsl/vsl_binary_io.h>
 #include <vul/vul_file.h>
@@ -167,22 +168,25 @@ bool trov_points_io_2d::loadPoints(const std::string& path)
 
 bool trov_points_io_2d::savePoints(const trov_points& points, const std::string& path)
 {
-  std::ofstream file(path.c_str());
-  if (!file) {
-    std::cerr << "trov_points_io_2d::savePoints() "
-              << "Unable to open " << path << " for output." << std::endl;
-    return false;
-  }
-  const vnl_vector<double>& v = points.vector();
-  const unsigned n = v.size() / 2;
-  file << "version: 1\n"
-       << "n_points: " << n << '\n'
-       << "{\n";
-  for (unsigned i = 0; i < n; ++i)
-    file << v[i] << ' ' << v[n + i] << '\n';
-  file << "}\n";
-  file.close();
-  return !file.fail();
+  // Written under a temporary name beside the file, which takes its place once whole.
+  return ozb_write_file_whole(path, [&](const std::string& name) {
+    std::ofstream file(name.c_str());
+    if (!file) {
+      std::cerr << "trov_points_io_2d::savePoints() "
+                << "Unable to open " << path << " for output." << std::endl;
+      return false;
+    }
+    const vnl_vector<double>& v = points.vector();
+    const unsigned n = v.size() / 2;
+    file << "version: 1\n"
+         << "n_points: " << n << '\n'
+         << "{\n";
+    for (unsigned i = 0; i < n; ++i)
+      file << v[i] << ' ' << v[n + i] << '\n';
+    file << "}\n";
+    file.close();
+    return !file.fail();
+  });
 }
 
 bool trov_points_io_2d::load_old_format(trov_points_2d& points, const std::string& path)

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <ozb_file_replacement.h>
 #include <ozb_parse_block.h>
 #include <ozb_stream_alloc.h>
 #include <vil/vil_image_resource_plugin.h>
@@ -586,12 +587,15 @@ void trov_shape_model_data::write(std::ostream& os) const
 
 bool trov_shape_model_data::save(const std::string& name) const
 {
-  std::ofstream file(tsf_file_name(name).c_str());
-  if (!file)
-    return false;
-  write(file);
-  file.close();
-  return !file.fail();
+  // Written under a temporary name beside the file, which takes its place once whole.
+  return ozb_write_file_whole(tsf_file_name(name), [this](const std::string& path) {
+    std::ofstream file(path.c_str());
+    if (!file)
+      return false;
+    write(file);
+    file.close();
+    return !file.fail();
+  });
 }
 
 std::ostream& operator<<(std::ostream& os, const trov_shape_model_data& d)

@@ -45,7 +45,9 @@ class trov_shape_model_data
   //  before the call, so that the caller can report the file as not loaded and say why. A file
   //  that cannot be read to its end (a read error) gives "Couldn't read " and its name, and false.
   bool load(const std::string& name);
-  //: Writes the text form to the file (suffix rule as for load); false when it cannot be opened.
+  //: Writes the text form to the file (suffix rule as for load); false when it cannot be opened
+  //  or written. Written under a temporary name beside the file that takes its place once whole
+  //  (ozb_write_file_whole): a failure leaves the file that was there.
   bool save(const std::string& name) const;
   //: Writes the text form.
   void write(std::ostream& os) const;

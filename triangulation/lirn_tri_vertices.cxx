@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 
+#include <ozb_file_replacement.h>
 #include <ozb_stream_alloc.h>
 #include <vsl/vsl_binary_explicit_io.h>
 #include <vsl/vsl_binary_io.h>
@@ -144,30 +145,36 @@ bool load_failure(const std::string& cause)
 
 bool lirn_tri_vertices_io::save_the_tri(const std::string& path, const std::vector<lirn_tri_vertices>& list)
 {
-  std::ofstream ofs(path.c_str(), std::ios::out | std::ios::trunc);
-  if (!ofs)
-  {
+  // Written under a temporary name beside the file, which takes its place once whole.
+  bool opened = true;
+  const bool saved = ozb_write_file_whole(path, [&](const std::string& file) {
+    std::ofstream ofs(file.c_str(), std::ios::out | std::ios::trunc);
+    if (!ofs)
+    {
+      opened = false;
+      return false;
+    }
+    ofs << "version: 1\n";
+    ofs << "n_triangles: " << list.size() << '\n';
+    ofs << "{\n";
+    for (const lirn_tri_vertices& t : list)
+    {
+      lirn_write_tri_vertices(ofs, t);
+      ofs << '\n';
+    }
+    ofs << "}\n";
+    ofs.close();
+    return !ofs.fail();
+  });
+  if (saved)
+    return true;
+  if (!opened)
     std::cerr << "lirn_tri_vertices_io::save_the_tri()" << '\n'
               << "Cannot open file: " << path << " for output" << '\n';
-    return false;
-  }
-  ofs << "version: 1\n";
-  ofs << "n_triangles: " << list.size() << '\n';
-  ofs << "{\n";
-  for (const lirn_tri_vertices& t : list)
-  {
-    lirn_write_tri_vertices(ofs, t);
-    ofs << '\n';
-  }
-  ofs << "}\n";
-  ofs.close();
-  if (!ofs)
-  {
+  else
     std::cerr << "lirn_tri_vertices_io::save_the_tri()" << '\n'
               << "Failed to write file: " << path << '\n';
-    return false;
-  }
-  return true;
+  return false;
 }
 
 bool lirn_tri_vertices_io::load_the_tri(const std::string& path, std::vector<lirn_tri_vertices>& list)

@@ -165,9 +165,13 @@ void ozb_file_replacement::discard()
 bool ozb_write_file_whole(const std::string& target, const std::function<bool(const std::string& path)>& write)
 {
   ozb_file_replacement file(target);
-  // A file that may not be written is not replaced either.
+  // A file that may not be written is not replaced either: it is handed to write as it is, whose
+  // opening of it for writing fails, with the writer's own message, and leaves it as it was.
   if (file.replaces_existing_file() && !file.in_place() && ::access(target.c_str(), W_OK) != 0)
-    return false;
+  {
+    file.discard();
+    return write(target);
+  }
   if (!write(file.path()))
     return false;
   return file.commit();

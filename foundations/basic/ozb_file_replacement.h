@@ -69,9 +69,10 @@ class ozb_file_replacement
 //  temporary, or target itself when it is written in place, see ozb_file_replacement) and gives
 //  false when it could not (the file could not be created, a write or the closing failed). True
 //  when the file is complete under target. False, with target as it was and the temporary removed,
-//  when write fails, when the rename fails, or when target is a regular file that may not be
-//  written (as opening it for writing would fail). An exception from write (std::bad_alloc) goes
-//  on, with target as it was and the temporary removed.
+//  when write fails or when the rename fails. A regular file that may not be written is not
+//  replaced: write is given target itself, whose opening for writing fails (with the writer's own
+//  message, as without the replacement) and leaves it as it was. An exception from write
+//  (std::bad_alloc) goes on, with target as it was and the temporary removed.
 bool ozb_write_file_whole(const std::string& target, const std::function<bool(const std::string& path)>& write);
 
 //: Makes SIGINT and SIGTERM remove the temporaries of the replacements not yet committed, then end

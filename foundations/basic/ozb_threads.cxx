@@ -1,4 +1,5 @@
 #include "ozb_threads.h"
+#include "ozb_file_replacement.h"
 
 #include <algorithm>
 #include <atomic>
@@ -69,17 +70,23 @@ void ozb_parallel_for(unsigned n_threads, std::size_t n_tasks,
   };
 
   // A thread that cannot be started (the system refuses it, or the memory to start it cannot be
-  // had) is done without; the threads started are joined whatever happens.
+  // had) is done without; the threads started are joined whatever happens. They start with SIGINT
+  // and SIGTERM blocked, which leaves those signals to the calling thread, the one that writes
+  // files (see ozb_file_replacement.h).
   std::vector<std::thread> threads;
-  for (unsigned w = 1; w < wanted; ++w)
+  if (wanted > 1)
   {
-    try
+    const ozb_stop_signals_blocked blocked_while_starting;
+    for (unsigned w = 1; w < wanted; ++w)
     {
-      threads.emplace_back(work, w);
-    }
-    catch (...)
-    {
-      break;
+      try
+      {
+        threads.emplace_back(work, w);
+      }
+      catch (...)
+      {
+        break;
+      }
     }
   }
   work(0);

@@ -11,8 +11,9 @@
 //   error stream may also hold the warning that a thread could not be started), or
 // - with status 1, something on its error stream, and only files of the normal run: each file it
 //   leaves is the normal run's file of that name, and nothing else (no temporary ".tmp" file). What
-//   it reports is memory that could not be had ("not enough memory", or a file that could not be
-//   saved), never another failure (a file called unreadable, an example called unusable).
+//   it reports is memory that could not be had ("not enough memory", a file that could not be
+//   saved for want of it included), never another failure (a file called unreadable, an example
+//   called unusable, a file that could not be saved without the memory named as the reason).
 // A failure that never happened (N past the end of the run) must give status 0.
 //
 // The runs are made on 1 and 3 threads, and each thread count is split into parts that take every
@@ -241,7 +242,7 @@ std::string other_reports(const run_outcome& r)
                         line == "Failed to read model from models/face.qmd : not enough memory" ||
                         line == "process_examples: not enough memory; no example is processed." ||
                         (starts("Unable to process example ") && line.find(" : not enough memory") != std::string::npos) ||
-                        starts("Failed to save to ") || starts("WARNING: ") ||
+                        (starts("Failed to save to ") && ends(" : not enough memory")) || starts("WARNING: ") ||
                         ends(" examples could not be processed.");
     if (!memory)
       other += "  err: " + line + "\n";

@@ -240,7 +240,9 @@ TEST(orvane_out_of_memory, each_allocation_of_the_loop_that_fails_leaves_each_ex
       while (std::getline(lines, line))
         EXPECT_TRUE((line.rfind("Unable to process example ", 0) == 0 &&
                      line.find(" : not enough memory") != std::string::npos) ||
-                    line.rfind("Failed to save to ", 0) == 0 || line.rfind("WARNING: ", 0) == 0 ||
+                    (line.rfind("Failed to save to ", 0) == 0 &&
+                     line.size() > 20 && line.compare(line.size() - 20, 20, " : not enough memory") == 0) ||
+                    line.rfind("WARNING: ", 0) == 0 ||
                     line == "process_examples: not enough memory; no example is processed.")
             << line;
       if (!failed)

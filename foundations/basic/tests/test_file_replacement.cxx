@@ -175,6 +175,7 @@ TEST(file_replacement, what_is_not_a_regular_file_is_written_in_place)
 {
   // A symbolic link is written through, as it is; so is a device.
   write_text("target.txt", "old");
+  std::filesystem::remove("link.txt"); // from an earlier run in the same folder
   ASSERT_EQ(::symlink("target.txt", "link.txt"), 0);
   ASSERT_TRUE(ozb_write_file_whole("link.txt", writer("new")));
   EXPECT_EQ(read_file("target.txt"), "new");
