@@ -13,8 +13,8 @@
 // must leave the status and the files as they were, and for the command lines that end in the
 // program's own message.
 //
-// ORVANE_GENERATOR_SWEEP_STEP sets the step (by default 1, every allocation, while that gives at
-// most about 1000 runs per part of the sweep, 100 under the sanitizers); ORVANE_GENERATOR_SWEEP_ONLY=N runs the one child that
+// ORVANE_GENERATOR_SWEEP_STEP sets the step (by default the one that gives about 300 runs per part
+// of the sweep, 60 under the sanitizers: a few seconds each; 1 tries every allocation); ORVANE_GENERATOR_SWEEP_ONLY=N runs the one child that
 // fails allocation N (over an older set with ORVANE_GENERATOR_SWEEP_OVER_OLDER=1).
 #include <algorithm>
 #include <chrono>
@@ -75,9 +75,15 @@ __attribute__((destructor)) void note_failed_allocation_at_the_end()
 {
   if (flag_file[0] != '\0' && orvane_alloc::nth_failed())
   {
+    // What failed: "c" an allocation of the C library's own, "n" one of operator new.
     const int fd = ::open(flag_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0)
+    {
+      const char* what = orvane_alloc::nth_failed_in_c_library() ? "c" : "n";
+      if (::write(fd, what, 1) != 1)
+        what = nullptr;
       ::close(fd);
+    }
   }
 }
 
@@ -91,6 +97,7 @@ struct sweep_run
 {
   outcome r;
   bool failed = false;
+  bool failed_in_c_library = false;
   long allocations = 0;
 };
 
@@ -126,6 +133,7 @@ sweep_run run_failing(const std::vector<std::string>& args, long fail_at, bool a
           orvane_alloc::fail_nth(fail_at);
       });
   s.failed = std::filesystem::exists(flag);
+  s.failed_in_c_library = s.failed && read_file(flag) == "c";
   if (FILE* f = std::fopen(count.c_str(), "r"))
   {
     if (std::fscanf(f, "%ld", &s.allocations) != 1)
@@ -255,7 +263,7 @@ TEST_P(generator_out_of_memory, one_allocation_that_fails_gives_status_one_a_mes
   const int part = GetParam();
   const long total = allocations;
   const long step =
-      env_number("ORVANE_GENERATOR_SWEEP_STEP", std::max(1L, total / ((sanitized ? 100 : 1000) * n_parts)));
+      env_number("ORVANE_GENERATOR_SWEEP_STEP", std::max(1L, total / ((sanitized ? 60 : 300) * n_parts)));
   const long only = env_number("ORVANE_GENERATOR_SWEEP_ONLY", 0);
   std::cout << "part " << part << ": " << total << " allocations in a run, every " << step << "-th made to fail in "
             << n_parts << " parts" << std::endl;
@@ -301,6 +309,7 @@ TEST_P(generator_out_of_memory, one_allocation_that_fails_gives_status_one_a_mes
     {
       ++n_faults;
       ADD_FAILURE() << "allocation " << n << " of " << total << " failing"
+                    << (s.failed_in_c_library ? " (in the C library)" : "")
                     << (with_older_set ? ", over an older set" : "") << ": " << why.str()
                     << (n_faults <= 5 ? "\n--- stdout\n" + s.r.out + "--- stderr\n" + s.r.err : std::string());
     }
