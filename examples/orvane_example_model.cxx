@@ -66,8 +66,11 @@ bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& ex
   static_cast<const trov_points_2d&>(mean.points()).get_vgl_points(mean_points);
   std::vector<lirn_tri_vertices> triangles;
   lirn_auto_triangulator().triangulate(triangles, mean_points);
-  if (!options.tri_path.empty())
-    lirn_tri_vertices_io::save_the_tri(options.tri_path, triangles);
+  if (!options.tri_path.empty() && !lirn_tri_vertices_io::save_the_tri(options.tri_path, triangles))
+  {
+    std::cerr << "orvane_build_example_model: cannot write " << options.tri_path << '\n';
+    return false;
+  }
 
   zelk_triangle_sampler<vxl_byte> sampler;
   sampler.set_n_default_planes(options.n_planes);

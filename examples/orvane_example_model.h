@@ -50,9 +50,9 @@ struct orvane_example_model_options
 //  - textures: trov_align_linear_1d, keeping tex_prop of the variance; weights from
 //    zelk_calc_shape_weights1 (shape and texture parameters of equal total variance); the combined
 //    model keeps combined_prop; samples in ozb_memory_data_collector; gaussian byte pyramids.
-// The model gets the name. Returns false, with a message on std::cerr, when the set has no example
-// or the builder cannot build the model (a missing-file policy of the examples that stops the run
-// stops it so).
+// The model gets the name. Returns false, with a message on std::cerr, when the set has no example,
+// the triangulation cannot be written to tri_path, or the builder cannot build the model (a
+// missing-file policy of the examples that stops the run stops it so).
 bool orvane_build_example_model(zelk_mr_app_model& model, trov_marked_images& examples,
                                 const orvane_example_model_options& options);
 

@@ -1,13 +1,19 @@
 #include "orvane_example_set.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <vil/vil_image_view.h>
 #include <vil/vil_save.h>
 #include <vul/vul_file.h>
 
+#include <ozb_file_replacement.h>
 #include <trov_parts.h>
 #include <trov_points_2d.h>
 #include <trov_points_io_2d.h>
@@ -60,7 +66,57 @@ bool make_dir(const std::string& path)
   std::cerr << "orvane_write_example_set: cannot create the directory " << path << '\n';
   return false;
 }
+
+//: Writes the image whole to path, in the format its name gives.
+bool save_image_whole(const vil_image_view<vxl_byte>& image, const std::string& path)
+{
+  const char* format = vil_save_guess_file_format(path.c_str());
+  return ozb_write_file_whole(path, [&](const std::string& to) { return vil_save(image, to.c_str(), format); });
+}
+
+//: The line of the mark: the generator's options that make the set.
+std::string mark_line(const orvane_example_set_options& options)
+{
+  std::string line = "orvane_make_examples -n " + std::to_string(options.n_examples) + " -w " +
+                     std::to_string(options.ni) + " -h " + std::to_string(options.nj) + " -s " +
+                     std::to_string(options.seed) + " -l " + std::to_string(options.model.n_levels) + " -p " +
+                     std::to_string(options.model.n_pixels);
+  if (options.colour)
+    line += " -c";
+  return line + '\n';
+}
+
+//: Writes the mark whole, with the system's own calls: a file that cannot be opened for want of
+// memory gives std::bad_alloc, never a file that cannot be written.
+bool write_mark(const std::string& path, const std::string& line)
+{
+  return ozb_write_file_whole(path, [&](const std::string& to) {
+    errno = 0;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+      if (errno == ENOMEM)
+        throw std::bad_alloc();
+      return false;
+    }
+    const char* p = line.data();
+    std::size_t left = line.size();
+    while (left > 0)
+    {
+      const ssize_t n = ::write(fd, p, left);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        break;
+      p += n;
+      left -= std::size_t(n);
+    }
+    return ::close(fd) == 0 && left == 0;
+  });
+}
 } // namespace
+
+const char* const orvane_example_set_mark = "set.complete";
 
 std::string orvane_example_image_name(unsigned k)
 {
@@ -75,6 +131,14 @@ std::string orvane_example_points_name(unsigned k)
 bool orvane_write_example_set(const orvane_example_set_options& options)
 {
   const std::string dir = options.dir.empty() ? std::string(".") : options.dir;
+  // The mark goes first and comes back last: a set without it is not complete.
+  const std::string mark_path = dir + "/" + orvane_example_set_mark;
+  errno = 0;
+  if (::unlink(mark_path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+  {
+    std::cerr << "orvane_write_example_set: cannot remove " << mark_path << '\n';
+    return false;
+  }
   if (!make_dir(dir) || !make_dir(dir + "/images") || !make_dir(dir + "/points") || !make_dir(dir + "/models"))
     return false;
 
@@ -90,7 +154,7 @@ bool orvane_write_example_set(const orvane_example_set_options& options)
     const vil_image_view<vxl_byte> image = face.render(options.ni, options.nj, nplanes, seed);
     const std::string image_name = orvane_example_image_name(k);
     const std::string points_name = orvane_example_points_name(k);
-    if (!vil_save(image, dir + "/images/" + image_name))
+    if (!save_image_whole(image, dir + "/images/" + image_name))
     {
       std::cerr << "orvane_write_example_set: cannot write " << dir << "/images/" << image_name << '\n';
       return false;
@@ -153,6 +217,11 @@ bool orvane_write_example_set(const orvane_example_set_options& options)
   if (!model.write_to_file(model_path))
   {
     std::cerr << "orvane_write_example_set: cannot write " << model_path << '\n';
+    return false;
+  }
+  if (!write_mark(mark_path, mark_line(options)))
+  {
+    std::cerr << "orvane_write_example_set: cannot write " << mark_path << '\n';
     return false;
   }
   return true;

@@ -18,6 +18,12 @@
 //   models/face.tri            the triangulation of the model's mean shape
 //   models/face.parts          the parts of the face: closed outlines of the head (points 0-15),
 //                              of each eye (16-19, 20-23) and of the mouth (24-27)
+//   set.complete               the mark of a complete set, written last, after the model: one line,
+//                              the generator's options that make the set ("orvane_make_examples -n 40
+//                              -w 320 -h 240 -s 1 -l 2 -p 4000", " -c" added for a colour set)
+// Every file is written whole under a temporary name beside it and renamed into place, so that a
+// file there is complete, whatever stopped the writing. The mark is removed before anything else is
+// written: a set without it was left incomplete (or has no model) and is to be made again.
 
 #include <string>
 
@@ -42,8 +48,14 @@ std::string orvane_example_image_name(unsigned k);
 //: Name of the points file of example k ("face_007.pts").
 std::string orvane_example_points_name(unsigned k);
 
-//: Writes the set (and, when asked, the model) under options.dir, creating the directories.
-// False, with a message on std::cerr, when a file cannot be written or the model cannot be built.
+//: Name of the mark of a complete set in its directory: "set.complete".
+extern const char* const orvane_example_set_mark;
+
+//: Writes the set (and, when asked, the model) under options.dir, creating the directories; the
+// mark last, when the model was asked for and written. False, with a message on std::cerr, when a
+// file cannot be written or the model cannot be built; the set then has no mark. Memory that runs
+// out gives std::bad_alloc (or, in the builder, its message and false), the files written so far
+// complete and the set without its mark.
 bool orvane_write_example_set(const orvane_example_set_options& options);
 
 #endif // orvane_example_set_h_
