@@ -271,19 +271,19 @@ void zelk_app_model::b_read(vsl_b_istream& bfs)
     return;
   zelk_texture_model tm;
   tm.b_read(bfs);
+  // The combined model is owned as soon as it is read: memory that runs out in a later read
+  // leaks nothing.
   kesp_vector_model* c = nullptr;
   vsl_b_read(bfs, c);
+  std::unique_ptr<kesp_vector_model> combined(c);
   vnl_vector<double> w;
   vnl_vector<double> rv;
   vsl_b_read(bfs, w);
   vsl_b_read(bfs, rv);
   if (!bfs)
-  {
-    delete c;
     return;
-  }
   delete combined_;
-  combined_ = c;
+  combined_ = combined.release();
   shape_model_ = nullptr;
   texture_model_ = std::move(tm);
   w_s_ = std::move(w);

@@ -295,13 +295,13 @@ void zelk_app_model_instance::b_read(vsl_b_istream& bfs)
   si.b_read(bfs);
   vnl_vector<double> c;
   vsl_b_read(bfs, c);
+  // The limiter is owned as soon as it is read: memory that runs out before it is taken over
+  // leaks nothing.
   kesp_params_limiter* l = nullptr;
   vsl_b_read(bfs, l);
+  std::unique_ptr<kesp_params_limiter> limiter(l);
   if (!bfs)
-  {
-    delete l;
     return;
-  }
   if (model_)
   {
     const trov_shape_model& sm = model_->shapeModel();
@@ -311,7 +311,6 @@ void zelk_app_model_instance::b_read(vsl_b_istream& bfs)
       std::cerr << "I/O ERROR: zelk_app_model_instance::b_read(vsl_b_istream&)\n"
                 << "           The pose read has " << si.pose().size() << " elements, the shape aligner needs "
                 << sm.aligner().nTransParams() << '\n';
-      delete l;
       bfs.is().clear(std::ios::badbit);
       return;
     }
@@ -321,7 +320,7 @@ void zelk_app_model_instance::b_read(vsl_b_istream& bfs)
   texture_inst_ = ti;
   shape_inst_ = si;
   c_ = c;
-  limiter_ = l;
+  limiter_ = limiter.release();
   if (!model_)
     return;
 

@@ -277,26 +277,25 @@ void trov_align_subset::b_read(vsl_b_istream& bfs)
   }
   if (!trov_read_version(bfs, "trov_align_subset::b_read() "))
     return;
-  trov_aligner* a = nullptr;
+  // The wrapped aligner is owned as soon as it is read: memory that runs out later leaks nothing.
+  trov_aligner* p = nullptr;
+  vsl_b_read(bfs, p);
+  std::unique_ptr<trov_aligner> a(p);
   std::vector<unsigned> subset;
-  vsl_b_read(bfs, a);
   vsl_b_read(bfs, subset);
-  if (!bfs) {
-    delete a;
+  if (!bfs)
     return;
-  }
   // A wrapped aligner that could align nothing (a subset aligner wrapping none) cannot even give
   // its reference shape.
-  const std::string unusable = a != nullptr ? a->points_problem(-1) : std::string();
+  const std::string unusable = a ? a->points_problem(-1) : std::string();
   if (!unusable.empty()) {
     std::cerr << "I/O ERROR: trov_align_subset::b_read(vsl_b_istream&)\n"
               << "           The wrapped aligner " << a->is_a() << ' ' << unusable << '\n';
-    delete a;
     bfs.is().clear(std::ios::badbit);
     return;
   }
   delete aligner_;
-  aligner_ = a;
+  aligner_ = a.release();
   subset_.swap(subset);
   reset_sets();
 }

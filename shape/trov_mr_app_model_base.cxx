@@ -147,24 +147,23 @@ void trov_mr_app_model_base::b_read(vsl_b_istream& bfs)
 {
   if (!trov_read_version(bfs, "trov_mr_app_model_base::b_read() "))
     return;
-  // Read into temporaries: a record that fails leaves the model as it was.
+  // Read into temporaries that own what they hold: a record that fails leaves the model as it
+  // was, and memory that runs out in a later part leaks none of the parts read before it.
   fenk_image_pyramid_builder* image_pyr_builder = nullptr;
-  trov_points_pyramid_builder* points_pyr_builder = nullptr;
-  trov_ami_level_changer* level_changer = nullptr;
   vsl_b_read(bfs, image_pyr_builder);
+  std::unique_ptr<fenk_image_pyramid_builder> image_pyr_builder_owner(image_pyr_builder);
+  trov_points_pyramid_builder* points_pyr_builder = nullptr;
   vsl_b_read(bfs, points_pyr_builder);
+  std::unique_ptr<trov_points_pyramid_builder> points_pyr_builder_owner(points_pyr_builder);
+  trov_ami_level_changer* level_changer = nullptr;
   vsl_b_read(bfs, level_changer);
+  std::unique_ptr<trov_ami_level_changer> level_changer_owner(level_changer);
   if (!bfs)
-  {
-    delete image_pyr_builder;
-    delete points_pyr_builder;
-    delete level_changer;
     return;
-  }
   release();
-  image_pyr_builder_ = image_pyr_builder;
-  points_pyr_builder_ = points_pyr_builder;
-  level_changer_ = level_changer;
+  image_pyr_builder_ = image_pyr_builder_owner.release();
+  points_pyr_builder_ = points_pyr_builder_owner.release();
+  level_changer_ = level_changer_owner.release();
   link();
 }
 

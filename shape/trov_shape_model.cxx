@@ -232,17 +232,19 @@ void trov_shape_model::b_read(vsl_b_istream& bfs)
   if (!trov_read_version(bfs, "trov_shape_model::b_read() "))
     return;
 
-  // Read into temporaries; the model changes only when the whole record is sound.
+  // Read into temporaries, each owned as soon as it is read (memory that runs out in a later
+  // part then leaks none of those before it); the model changes only when the whole record is
+  // sound.
   kesp_vector_model* vm = nullptr;
-  trov_aligner* aligner = nullptr;
-  trov_shape_wt_fit* wt_fit = nullptr;
-  vnl_vector<double> pose;
   vsl_b_read(bfs, vm);
-  vsl_b_read(bfs, aligner);
-  vsl_b_read(bfs, pose);
-  vsl_b_read(bfs, wt_fit);
   std::unique_ptr<kesp_vector_model> vm_owner(vm);
+  trov_aligner* aligner = nullptr;
+  vsl_b_read(bfs, aligner);
   std::unique_ptr<trov_aligner> aligner_owner(aligner);
+  vnl_vector<double> pose;
+  vsl_b_read(bfs, pose);
+  trov_shape_wt_fit* wt_fit = nullptr;
+  vsl_b_read(bfs, wt_fit);
   std::unique_ptr<trov_shape_wt_fit> wt_fit_owner(wt_fit);
   if (!bfs)
     return;
@@ -265,7 +267,7 @@ void trov_shape_model::b_read(vsl_b_istream& bfs)
   vm_ = vm_owner.release();
   aligner_ = aligner_owner.release();
   wt_fit_ = wt_fit_owner.release();
-  default_pose_ = pose;
+  default_pose_.swap(pose);
 }
 
 std::ostream& operator<<(std::ostream& os, const trov_shape_model& m)

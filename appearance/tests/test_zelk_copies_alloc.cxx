@@ -1,7 +1,8 @@
-// Appearance objects that own their parts through pointers, made, copied, bound and assigned while
-// memory runs out at one allocation after another: nothing is left behind, and an assignment that
-// fails leaves its object as it was.
+// Appearance objects that own their parts through pointers, made, copied, bound, assigned and read
+// while memory runs out at one allocation after another: nothing is left behind, and an assignment
+// or a model read that fails leaves its object as it was.
 
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -41,6 +42,17 @@ std::string record(const T& x)
 std::pair<std::string, std::pair<const void*, const void*>> instance_state(const zelk_texture_model_instance& i)
 {
   return {record(i), {&i.model(), i.sampler_ptr()}};
+}
+
+//: Reads x (b_read) from a binary stream holding the record bytes; true when the stream is good
+//  after it.
+template <class T>
+bool read_record(T& x, const std::string& bytes)
+{
+  std::istringstream iss(zelk_stream_with(bytes));
+  vsl_b_istream bis(&iss);
+  x.b_read(bis);
+  return !!bis;
 }
 
 zelk_profile_set_sampler profile_set_sampler()
@@ -115,4 +127,63 @@ TEST(zelk_copies_alloc, assignments_that_run_out_of_memory_leave_the_object_as_i
   orvane_expect_unchanged_on_failure(
       "merged sampler assigned", [] { return zelk_merged_sampler(); },
       [&](zelk_merged_sampler& m) { m = merged; }, record<zelk_merged_sampler>);
+}
+
+TEST(zelk_copies_alloc, reads_that_run_out_of_memory_leave_nothing_behind)
+{
+  zelk_test_register_loaders();
+  const zelk_test_level one(2, 1);
+  const zelk_app_model_instance app_inst(one.level);
+  const zelk_mr_app_model mr = zelk_test_mr_model(2, true);
+  const std::string level_record = record(one.level);
+  const std::string inst_record = record(app_inst);
+  const std::string mr_record = record(mr);
+
+  // Each record reads back whole, so that every part of it is read in the runs below.
+  {
+    zelk_app_model m;
+    ASSERT_TRUE(read_record(m, level_record));
+    ASSERT_EQ(record(m), level_record);
+    zelk_app_model_instance i;
+    ASSERT_TRUE(read_record(i, inst_record));
+    ASSERT_EQ(record(i), inst_record);
+    zelk_mr_app_model r;
+    ASSERT_TRUE(read_record(r, mr_record));
+    ASSERT_EQ(record(r), mr_record);
+  }
+
+  // Every owned part read before the allocation that fails is let go.
+  orvane_expect_no_leak("appearance model read", [&] {
+    zelk_app_model m;
+    read_record(m, level_record);
+  });
+  orvane_expect_no_leak("appearance instance read", [&] {
+    zelk_app_model_instance i;
+    read_record(i, inst_record);
+  });
+  orvane_expect_no_leak("appearance instance bound to a model, read", [&] {
+    zelk_app_model_instance i(one.level);
+    read_record(i, inst_record);
+  });
+  orvane_expect_no_leak("multi-resolution appearance model read", [&] {
+    zelk_mr_app_model r;
+    read_record(r, mr_record);
+  });
+}
+
+TEST(zelk_copies_alloc, model_reads_that_run_out_of_memory_leave_the_model_as_it_was)
+{
+  zelk_test_register_loaders();
+  const zelk_test_level one(2, 1);
+  const zelk_test_level two(3, 2, 1.0);
+  const std::string level_record = record(one.level);
+  const std::string mr_record = record(zelk_test_mr_model(2, true));
+  const zelk_mr_app_model other_mr = zelk_test_mr_model(1, false, "other");
+
+  orvane_expect_unchanged_on_failure(
+      "appearance model read over another", [&] { return zelk_app_model(two.level); },
+      [&](zelk_app_model& m) { read_record(m, level_record); }, record<zelk_app_model>);
+  orvane_expect_unchanged_on_failure(
+      "multi-resolution appearance model read over another", [&] { return zelk_mr_app_model(other_mr); },
+      [&](zelk_mr_app_model& r) { read_record(r, mr_record); }, record<zelk_mr_app_model>);
 }

@@ -1,7 +1,9 @@
-// Objects of the shape library that own their parts through pointers, made, copied, bound and
-// assigned while memory runs out at one allocation after another: nothing is left behind, and an
-// assignment or a binding that fails leaves its object as it was.
+// Objects of the shape library that own their parts through pointers, made, copied, bound,
+// assigned and read while memory runs out at one allocation after another: nothing is left behind,
+// and an assignment, a binding or a read that fails leaves its object as it was.
 
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,8 +12,10 @@
 #include <orvane_alloc_failures.h>
 
 #include <fenk_gaussian_pyramid_builder_2d.h>
+#include <kesp_add_all_loaders.h>
 #include <kesp_box_limits.h>
 #include <kesp_eigen_model.h>
+#include <xulp_axis_gaussian.h>
 
 #include "../trov_align_subset.h"
 #include "../trov_mr_shape_model.h"
@@ -61,6 +65,53 @@ std::pair<const void*, std::vector<double>> state(const trov_shape_model_instanc
 std::string record(const trov_shape_model& m)
 {
   return trov_record_bytes([&](vsl_b_ostream& bos) { m.b_write(bos); });
+}
+
+std::string mr_record_of(const trov_mr_shape_model& m)
+{
+  return trov_record_bytes([&](vsl_b_ostream& bos) { m.b_write(bos); });
+}
+
+std::string subset_record_of(const trov_align_subset& a)
+{
+  return trov_record_bytes([&](vsl_b_ostream& bos) { a.b_write(bos); });
+}
+
+//: Reads x (b_read) from a binary stream holding the record bytes; true when the stream is good after it.
+template <class T>
+bool read_record(T& x, const std::string& bytes)
+{
+  std::istringstream iss(trov_stream_with(bytes));
+  vsl_b_istream bis(&iss);
+  x.b_read(bis);
+  return !!bis;
+}
+
+//: The prototypes of every part that the records read here name.
+void register_prototypes()
+{
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  kesp_add_all_loaders();
+  vsl_add_to_binary_loader(xulp_axis_gaussian());
+  vsl_add_to_binary_loader(trov_align_similar_2d());
+  vsl_add_to_binary_loader(trov_align_subset());
+  vsl_add_to_binary_loader(trov_shape_wt_fit_2d());
+  vsl_add_to_binary_loader(fenk_gaussian_pyramid_builder_2d<vxl_byte>());
+  vsl_add_to_binary_loader(trov_same_points_pyramid_builder());
+  vsl_add_to_binary_loader(trov_smi_level_changer());
+}
+
+//: A multi-resolution model of n_levels levels whose single shape model is m.
+trov_mr_shape_model mr_model(int n_levels, const trov_shape_model& m)
+{
+  trov_mr_shape_model mr;
+  mr.set(n_levels, fenk_gaussian_pyramid_builder_2d<vxl_byte>(), trov_same_points_pyramid_builder(),
+         trov_smi_level_changer());
+  mr.shapeModel(0) = m;
+  return mr;
 }
 } // namespace
 
@@ -121,4 +172,53 @@ TEST(shape_copies_alloc, assignments_and_bindings_that_run_out_of_memory_leave_t
   orvane_expect_unchanged_on_failure(
       "shape model given another aligner", [&] { return trov_shape_model(model); },
       [&](trov_shape_model& m) { m.set_aligner(trov_align_subset(trov_smf::aligner())); }, record);
+}
+
+TEST(shape_copies_alloc, reads_that_run_out_of_memory_leave_nothing_behind_and_the_object_as_it_was)
+{
+  register_prototypes();
+  const trov_shape_model model = full_model();
+  const trov_align_subset subset(trov_smf::aligner(), {0, 2, 4, 6});
+  const trov_mr_shape_model mr = mr_model(3, model);
+  const std::string model_record = record(model);
+  const std::string subset_record = subset_record_of(subset);
+  const std::string mr_record = mr_record_of(mr);
+
+  // Each record reads back whole, so that every part of it is read in the runs below.
+  {
+    trov_shape_model m;
+    ASSERT_TRUE(read_record(m, model_record));
+    ASSERT_EQ(record(m), model_record);
+    trov_align_subset s;
+    ASSERT_TRUE(read_record(s, subset_record));
+    ASSERT_EQ(subset_record_of(s), subset_record);
+    trov_mr_shape_model r;
+    ASSERT_TRUE(read_record(r, mr_record));
+    ASSERT_EQ(mr_record_of(r), mr_record);
+  }
+
+  // Every owned part read before the allocation that fails is let go.
+  orvane_expect_no_leak("shape model read", [&] {
+    trov_shape_model m;
+    read_record(m, model_record);
+  });
+  orvane_expect_no_leak("subset aligner read", [&] {
+    trov_align_subset s;
+    read_record(s, subset_record);
+  });
+  orvane_expect_no_leak("multi-resolution shape model read", [&] {
+    trov_mr_shape_model r;
+    read_record(r, mr_record);
+  });
+
+  // A read that fails for want of memory keeps the model it was read into.
+  kesp_eigen_model vm = trov_smf::vector_model();
+  vm.set(trov_smf::modes(), trov_smf::mean_shape() * 1.1, 1.0, 0.001, trov_smf::mode_vars());
+  const trov_shape_model other_model(vm, trov_smf::aligner());
+  orvane_expect_unchanged_on_failure(
+      "shape model read over another", [&] { return trov_shape_model(other_model); },
+      [&](trov_shape_model& m) { read_record(m, model_record); }, record);
+  orvane_expect_unchanged_on_failure(
+      "multi-resolution shape model read over another", [&] { return mr_model(2, other_model); },
+      [&](trov_mr_shape_model& r) { read_record(r, mr_record); }, mr_record_of);
 }
