@@ -146,10 +146,11 @@ void ozb_writing(std::ostream& os, F&& write)
       if (e.code() == std::errc::not_enough_memory)
         throw std::bad_alloc();
     }
-    catch (...)
+    catch (const std::exception&)
     {
     }
-    // Any other failure of the stream: it is left bad, as it would be without the mask.
+    // Any other failure of the stream: it is left bad, as it would be without the mask. (What is
+    // no std::exception, such as the unwinding of a cancelled thread, goes on.)
     return;
   }
   os.exceptions(std::ios::goodbit);
