@@ -7,7 +7,8 @@
 # (orvane_count_allocations.h), which replaces the global operator new, and malloc, calloc and
 # realloc unless a sanitizer owns them, so that one chosen allocation can be made to fail.
 # INTERRUPTS_WRITES links the write interrupter (orvane_interrupt_writes.h), which replaces write and
-# writev unless a sanitizer owns them, so that a signal can stop the program at a chosen write.
+# writev, open and fopen unless a sanitizer owns them, so that a signal can stop the program at a
+# chosen write, or a chosen write or opening for writing can fail.
 #
 # The tests' own files are compiled for a quick build (-O1, line tables only: backtraces keep their
 # files and lines), except in Debug builds; the libraries they test keep the build type's flags.

@@ -82,8 +82,8 @@ class trov_mr_app_model_base
   //: Writes the model (b_write) to a binary file, whole or not at all: under a temporary name
   //  beside it, renamed over it when complete (ozb_write_file_whole). False when the file cannot
   //  be opened, the write or its closing fails, or it cannot be put in place; the file that was
-  //  there is then as it was. Memory that runs out may also give std::bad_alloc, with the file as
-  //  it was.
+  //  there is then as it was. Memory that runs out, also where the file is opened (ENOMEM), gives
+  //  std::bad_alloc, with the file as it was.
   bool write_to_file(const std::string& path) const;
 
  protected:

@@ -117,7 +117,8 @@ class trov_parts
   //: Writes the list as a ".parts" file (print_summary). False, after "Unable to open " path
   //  " for output." on the error stream, when the file cannot be opened; false when writing fails.
   //  Written under a temporary name beside the file that takes its place once whole
-  //  (ozb_write_file_whole): a failure leaves the file that was there.
+  //  (ozb_write_file_whole): a failure leaves the file that was there. Memory that runs out, also
+  //  where the file is opened (ENOMEM), is std::bad_alloc, with no message and the file as it was.
   bool write(const std::string& path) const;
 
   const std::vector<trov_part>& parts() const { return parts_; }

@@ -389,13 +389,13 @@ bool trov_parts::write(const std::string& path) const
 {
   // Written under a temporary name beside the file, which takes its place once whole.
   return ozb_write_file_whole(path, [&](const std::string& file) {
-    std::ofstream ofs(file.c_str());
-    if (!ofs)
+    std::ofstream ofs;
+    if (!ozb_open_output(ofs, file))
     {
       std::cerr << "Unable to open " << path << " for output." << std::endl;
       return false;
     }
-    print_summary(ofs);
+    ozb_writing(ofs, [&] { print_summary(ofs); });
     ofs.close();
     return !ofs.fail();
   });

@@ -7,8 +7,10 @@
 // n-th write to a regular file can raise a signal just before it writes anything: the process is
 // then stopped as a user's Ctrl-C or a kill would stop it at that moment. The n-th write can also
 // fail with a chosen error, as the system makes it fail when the disk is full (ENOSPC) or it has no
-// memory for it (ENOMEM). Under a sanitizer, whose runtime owns write, nothing is replaced and
-// available() is false.
+// memory for it (ENOMEM). It also replaces open and fopen (through which the image writer, and
+// std::ofstream and the binary streams, open their files), so that the n-th opening of a file for
+// writing can fail with a chosen error, as when the system or the C library has no memory for it.
+// Under a sanitizer, whose runtime owns write, nothing is replaced and available() is false.
 
 namespace orvane_writes
 {
@@ -23,6 +25,12 @@ void signal_at(long n, int sig);
 //: From now on, the n-th write to a regular file (1: the next one) writes nothing and fails with
 //  the error error (errno); the writes after it go on as usual. 0 disarms.
 void fail_at(long n, int error);
+//: Openings of files for writing (open with O_WRONLY or O_RDWR; fopen with a mode that writes) since
+//  the program started.
+long opens();
+//: From now on, the n-th opening of a file for writing (1: the next one) opens nothing and fails
+//  with the error error (errno); the openings after it go on as usual. 0 disarms.
+void fail_open_at(long n, int error);
 } // namespace orvane_writes
 
 #endif // orvane_interrupt_writes_h_

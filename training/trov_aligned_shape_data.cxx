@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include <ozb_file_replacement.h>
+#include <ozb_stream_alloc.h>
 #include <trov_aligner.h>
 #include <trov_points.h>
 
@@ -52,28 +53,30 @@ bool trov_aligned_shape_data::save_aligned_points(const std::string& path)
   // Written under a temporary name beside the file, which takes its place once whole.
   bool opened = true;
   const bool saved = ozb_write_file_whole(path, [&](const std::string& file) {
-    std::ofstream out(file.c_str());
-    if (!out)
+    std::ofstream out;
+    if (!ozb_open_output(out, file))
     {
       opened = false;
       return false;
     }
-    const unsigned n = size();
-    reset();
-    char buf[64];
-    for (unsigned i = 0; i < n; ++i)
-    {
-      for (double v : current())
+    ozb_writing(out, [&] {
+      const unsigned n = size();
+      reset();
+      char buf[64];
+      for (unsigned i = 0; i < n; ++i)
       {
-        if (v == 0.0)
-          std::snprintf(buf, sizeof(buf), "%8d ", 0);
-        else
-          std::snprintf(buf, sizeof(buf), "%8.4f ", v);
-        out << buf;
+        for (double v : current())
+        {
+          if (v == 0.0)
+            std::snprintf(buf, sizeof(buf), "%8d ", 0);
+          else
+            std::snprintf(buf, sizeof(buf), "%8.4f ", v);
+          out << buf;
+        }
+        out << '\n';
+        next();
       }
-      out << '\n';
-      next();
-    }
+    });
     out.close();
     return !out.fail();
   });

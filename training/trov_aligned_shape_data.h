@@ -48,6 +48,8 @@ class trov_aligned_shape_data : public ozb_data_wrapper<vnl_vector<double>>
   //  path on the standard output. A file that cannot be opened or written is reported on the error
   //  stream instead, and the result is false. Written under a temporary name beside the file that
   //  takes its place once whole (ozb_write_file_whole): a failure leaves the file that was there.
+  //  Memory that runs out, also where the file is opened (ENOMEM), is std::bad_alloc, with no
+  //  message and the file as it was (the wrapped data then stands at the shape being written).
   bool save_aligned_points(const std::string& path);
 
   //: A new wrapper over the same data, with clones of this one's aligner and reference.

@@ -33,7 +33,9 @@ class trov_byte_image_2d_io : public trov_image_io
   //: Saves the image's pixels (not its transform), with vil_save in the format the path's
   //  extension gives when format_name is empty, under a temporary name beside the file that takes
   //  its place once whole (ozb_write_file_whole): a failure leaves the file that was there. An
-  //  image without pixels is refused with a message on the standard output.
+  //  image without pixels is refused with a message on the standard output. Memory that runs out,
+  //  also where the system refuses to open or write the file for want of memory (ENOMEM), is
+  //  std::bad_alloc, with the file as it was.
   bool saveTheImage(const fenk_image_2d_of<vxl_byte>& image, const std::string& path,
                     const std::string& format_name) override;
 

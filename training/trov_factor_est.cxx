@@ -8,6 +8,7 @@
 #include <limits>
 
 #include <ozb_file_replacement.h>
+#include <ozb_stream_alloc.h>
 #include <vnl/algo/vnl_svd.h>
 #include <vnl/io/vnl_io_matrix.h>
 #include <vnl/io/vnl_io_vector.h>
@@ -162,13 +163,13 @@ bool trov_factor_est::save_params(const std::string& path) const
   // Written under a temporary name beside the file, which takes its place once whole.
   bool opened = true;
   const bool saved = ozb_write_file_whole(path, [&](const std::string& file) {
-    std::ofstream ofs(file.c_str());
-    if (!ofs)
+    std::ofstream ofs;
+    if (!ozb_open_output(ofs, file))
     {
       opened = false;
       return false;
     }
-    ofs << mean_ << '\n' << loading_ << '\n';
+    ozb_writing(ofs, [&] { ofs << mean_ << '\n' << loading_ << '\n'; });
     ofs.close();
     return !ofs.fail();
   });

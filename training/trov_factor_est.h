@@ -49,7 +49,9 @@ class trov_factor_est : public trov_factor_est_base
   //  output) and a line end, then prints "Saved parameters of model to " and the path on the
   //  standard output stream. A file that cannot be opened prints "Unable to open " path
   //  " for output."; one that cannot be written prints "Unable to write parameters to " path;
-  //  both on the error stream, without the success line, and return false.
+  //  both on the error stream, without the success line, and return false. Memory that runs out,
+  //  also where the file is opened (ENOMEM), is std::bad_alloc, with no message and the file as it
+  //  was.
   bool save_params(const std::string& path) const override;
 
   const vnl_vector<double>& mean() const { return mean_; }

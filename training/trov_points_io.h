@@ -39,6 +39,8 @@ class trov_points_io
   //: Writes a points file; false (with a message on the error stream) when it cannot be opened,
   //  false when it cannot be written. The file is written under a temporary name beside it that
   //  takes its place once whole (ozb_write_file_whole): a failure leaves the file that was there.
+  //  Memory that runs out, also where the file is opened (ENOMEM), is std::bad_alloc, with no
+  //  message and the file as it was.
   virtual bool savePoints(const trov_points& points, const std::string& path) = 0;
   virtual std::string is_a() const = 0;
   virtual trov_points_io* clone() const = 0;

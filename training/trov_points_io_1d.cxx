@@ -55,16 +55,18 @@ bool trov_points_io_1d::savePoints(const trov_points& points, const std::string&
 {
   // Written under a temporary name beside the file, which takes its place once whole.
   return ozb_write_file_whole(path, [&](const std::string& name) {
-    std::ofstream file(name.c_str());
-    if (!file) {
+    std::ofstream file;
+    if (!ozb_open_output(file, name)) {
       std::cerr << "trov_points_io_1d::savePoints() "
                 << "Unable to open " << path << " for output." << std::endl;
       return false;
     }
-    const vnl_vector<double>& v = points.vector();
-    file << v.size() << '\n';
-    for (unsigned i = 0; i < v.size(); ++i)
-      file << v[i] << '\n';
+    ozb_writing(file, [&] {
+      const vnl_vector<double>& v = points.vector();
+      file << v.size() << '\n';
+      for (unsigned i = 0; i < v.size(); ++i)
+        file << v[i] << '\n';
+    });
     file.close();
     return !file.fail();
   });

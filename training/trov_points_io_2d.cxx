@@ -170,20 +170,22 @@ bool trov_points_io_2d::savePoints(const trov_points& points, const std::string&
 {
   // Written under a temporary name beside the file, which takes its place once whole.
   return ozb_write_file_whole(path, [&](const std::string& name) {
-    std::ofstream file(name.c_str());
-    if (!file) {
+    std::ofstream file;
+    if (!ozb_open_output(file, name)) {
       std::cerr << "trov_points_io_2d::savePoints() "
                 << "Unable to open " << path << " for output." << std::endl;
       return false;
     }
-    const vnl_vector<double>& v = points.vector();
-    const unsigned n = v.size() / 2;
-    file << "version: 1\n"
-         << "n_points: " << n << '\n'
-         << "{\n";
-    for (unsigned i = 0; i < n; ++i)
-      file << v[i] << ' ' << v[n + i] << '\n';
-    file << "}\n";
+    ozb_writing(file, [&] {
+      const vnl_vector<double>& v = points.vector();
+      const unsigned n = v.size() / 2;
+      file << "version: 1\n"
+           << "n_points: " << n << '\n'
+           << "{\n";
+      for (unsigned i = 0; i < n; ++i)
+        file << v[i] << ' ' << v[n + i] << '\n';
+      file << "}\n";
+    });
     file.close();
     return !file.fail();
   });

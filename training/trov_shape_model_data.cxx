@@ -172,27 +172,30 @@ bool read_flag(std::istream& is)
 }
 
 //: The shortest text (general format, at least the default six digits) that reads back as d.
+//  Memory that runs out meanwhile is std::bad_alloc, never a text cut short or a longer one.
 std::string double_text(double d)
 {
   std::string text;
   for (int p = 6; p <= 17; ++p) {
     std::ostringstream s;
     s.precision(p);
-    s << d;
+    ozb_writing(s, [&] { s << d; });
     text = s.str();
     std::istringstream back(text);
     double r = 0.0;
-    if ((back >> r) && r == d)
+    if (ozb_extract(back, r) && r == d)
       break;
   }
   return text;
 }
 
 //: The text form of a mode choice, with the proportion written so that it reads back exactly.
+//  Memory that runs out meanwhile is std::bad_alloc, never a text cut short.
 std::string modes_text(const kesp_n_modes& m)
 {
   std::ostringstream s;
-  s << " { min: " << m.min << " max: " << m.max << " prop: " << double_text(m.prop) << " } ";
+  const std::string prop = double_text(m.prop);
+  ozb_writing(s, [&] { s << " { min: " << m.min << " max: " << m.max << " prop: " << prop << " } "; });
   return s.str();
 }
 
@@ -523,77 +526,81 @@ bool trov_shape_model_data::read_string_list(std::istream& is, std::vector<std::
 
 void trov_shape_model_data::write(std::ostream& os) const
 {
-  os << "// Shape Model Data\n";
-  os << "model_name: " << model_name_ << '\n';
-  os << "model_dir: " << directory_text(model_dir_) << '\n';
-  if (!parts_file_.empty())
-    os << "parts_file: " << parts_file_ << '\n';
-  if (!tri_file_.empty())
-    os << "tri_file: " << tri_file_ << '\n';
-  os << "image_dir: " << directory_text(image_dir_) << '\n';
-  os << "points_dir: " << directory_text(points_dir_) << '\n';
-  os << "// Alternatives: radial,quellar,sunras,bmp \n";
-  if (!image_format_.empty())
-    os << "image_format: " << image_format_ << '\n';
-  os << "// shape_aligner can be None, AlignCoG2D, AlignEuclid2D, ...\n";
-  os << "shape_aligner: " << shape_aligner_ << '\n';
-  os << "shape_variant_maker: " << shape_variant_maker_;
-  if (shape_variant_maker_ != "-" && !shape_variant_maker_.empty()) {
-    os << " { ";
-    for (const std::string& a : shape_variant_args_)
-      os << a << ' ';
-    os << " }";
-  }
-  os << '\n';
-  os << "shape_modes: " << modes_text(shape_modes_) << '\n';
-  os << "tex_modes: " << modes_text(tex_modes_) << '\n';
-  os << "combined_modes: " << modes_text(combined_modes_) << '\n';
-  os << "params_limiter: " << params_limiter_ << '\n';
-  os << "n_pixels: " << n_pixels_ << '\n';
-  os << "colour: " << colour_ << " // Alternatives: Grey,RGB,...\n";
-  os << "// Texture Sampler can be tri_raw, tri_edge...\n";
-  os << "tex_sampler: " << tex_sampler_ << '\n';
-  os << "// tex_aligner can be None, AlignLinear1D, ...\n";
-  os << "tex_aligner: " << tex_aligner_ << '\n';
-  os << "// shape_wts define how to compute relative scaling of shape & tex.\n";
-  os << "// shape_wts can be `EqualVar', `EqualEffect',...\n";
-  os << "shape_wts: " << shape_wts_ << '\n';
-  os << "// point_finder defines point finder used for ASM search\n";
-  os << "point_finder: " << point_finder_ << '\n';
-  os << "// tex_model defines type of model to represent texture statistics, eg: pca, pca+haar1d\n";
-  os << "tex_model: " << tex_model_ << '\n';
-  os << "// Image Pyramid Builder can be gauss_byte, gauss_float, grad_float ...\n";
-  os << "pyr_builder: " << pyr_builder_ << '\n';
-  os << "points_pyr_builder: " << points_pyr_builder_ << '\n';
-  os << "max_im_pyr_levels: " << max_im_pyr_levels_ << '\n';
-  if (!key_point_list_.empty())
-    os << "key_point_list: " << key_point_list_ << '\n';
-  os << "\n// Levels of multi-res model to build :\n";
-  os << "min_level: " << min_level_ << '\n';
-  os << "max_level: " << max_level_ << '\n';
-  os << "\n// For ASM profile models : \n";
-  os << "g_in_len: " << g_in_len_ << '\n';
-  os << "g_out_len: " << g_out_len_ << '\n';
-  os << "g_width: " << g_width_ << '\n';
-  os << "sample_int: " << double_text(sample_int_) << '\n';
-  os << "use_grad: " << (use_grad_ ? 1 : 0) << '\n';
-  os << "norm_grey: " << (norm_grey_ ? 1 : 0) << '\n';
-  if (!id_code_.empty())
-    os << "id_code: " << id_code_ << '\n';
-  os << "restrict_points_to_parts: " << (restrict_points_to_parts_ ? 1 : 0) << '\n';
-  os << "\n// Details of points : images\n";
-  os << "training_set:\n{\n";
-  for (std::size_t i = 0; i < points_files_.size(); ++i)
-    os << "  " << points_files_[i] << " : " << image_files_[i] << '\n';
-  os << "}\n";
+  // Memory that runs out inside the stream is std::bad_alloc, not a stream that is only bad after
+  // a text cut short.
+  ozb_writing(os, [&] {
+    os << "// Shape Model Data\n";
+    os << "model_name: " << model_name_ << '\n';
+    os << "model_dir: " << directory_text(model_dir_) << '\n';
+    if (!parts_file_.empty())
+      os << "parts_file: " << parts_file_ << '\n';
+    if (!tri_file_.empty())
+      os << "tri_file: " << tri_file_ << '\n';
+    os << "image_dir: " << directory_text(image_dir_) << '\n';
+    os << "points_dir: " << directory_text(points_dir_) << '\n';
+    os << "// Alternatives: radial,quellar,sunras,bmp \n";
+    if (!image_format_.empty())
+      os << "image_format: " << image_format_ << '\n';
+    os << "// shape_aligner can be None, AlignCoG2D, AlignEuclid2D, ...\n";
+    os << "shape_aligner: " << shape_aligner_ << '\n';
+    os << "shape_variant_maker: " << shape_variant_maker_;
+    if (shape_variant_maker_ != "-" && !shape_variant_maker_.empty()) {
+      os << " { ";
+      for (const std::string& a : shape_variant_args_)
+        os << a << ' ';
+      os << " }";
+    }
+    os << '\n';
+    os << "shape_modes: " << modes_text(shape_modes_) << '\n';
+    os << "tex_modes: " << modes_text(tex_modes_) << '\n';
+    os << "combined_modes: " << modes_text(combined_modes_) << '\n';
+    os << "params_limiter: " << params_limiter_ << '\n';
+    os << "n_pixels: " << n_pixels_ << '\n';
+    os << "colour: " << colour_ << " // Alternatives: Grey,RGB,...\n";
+    os << "// Texture Sampler can be tri_raw, tri_edge...\n";
+    os << "tex_sampler: " << tex_sampler_ << '\n';
+    os << "// tex_aligner can be None, AlignLinear1D, ...\n";
+    os << "tex_aligner: " << tex_aligner_ << '\n';
+    os << "// shape_wts define how to compute relative scaling of shape & tex.\n";
+    os << "// shape_wts can be `EqualVar', `EqualEffect',...\n";
+    os << "shape_wts: " << shape_wts_ << '\n';
+    os << "// point_finder defines point finder used for ASM search\n";
+    os << "point_finder: " << point_finder_ << '\n';
+    os << "// tex_model defines type of model to represent texture statistics, eg: pca, pca+haar1d\n";
+    os << "tex_model: " << tex_model_ << '\n';
+    os << "// Image Pyramid Builder can be gauss_byte, gauss_float, grad_float ...\n";
+    os << "pyr_builder: " << pyr_builder_ << '\n';
+    os << "points_pyr_builder: " << points_pyr_builder_ << '\n';
+    os << "max_im_pyr_levels: " << max_im_pyr_levels_ << '\n';
+    if (!key_point_list_.empty())
+      os << "key_point_list: " << key_point_list_ << '\n';
+    os << "\n// Levels of multi-res model to build :\n";
+    os << "min_level: " << min_level_ << '\n';
+    os << "max_level: " << max_level_ << '\n';
+    os << "\n// For ASM profile models : \n";
+    os << "g_in_len: " << g_in_len_ << '\n';
+    os << "g_out_len: " << g_out_len_ << '\n';
+    os << "g_width: " << g_width_ << '\n';
+    os << "sample_int: " << double_text(sample_int_) << '\n';
+    os << "use_grad: " << (use_grad_ ? 1 : 0) << '\n';
+    os << "norm_grey: " << (norm_grey_ ? 1 : 0) << '\n';
+    if (!id_code_.empty())
+      os << "id_code: " << id_code_ << '\n';
+    os << "restrict_points_to_parts: " << (restrict_points_to_parts_ ? 1 : 0) << '\n';
+    os << "\n// Details of points : images\n";
+    os << "training_set:\n{\n";
+    for (std::size_t i = 0; i < points_files_.size(); ++i)
+      os << "  " << points_files_[i] << " : " << image_files_[i] << '\n';
+    os << "}\n";
+  });
 }
 
 bool trov_shape_model_data::save(const std::string& name) const
 {
   // Written under a temporary name beside the file, which takes its place once whole.
   return ozb_write_file_whole(tsf_file_name(name), [this](const std::string& path) {
-    std::ofstream file(path.c_str());
-    if (!file)
+    std::ofstream file;
+    if (!ozb_open_output(file, path))
       return false;
     write(file);
     file.close();

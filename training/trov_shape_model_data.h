@@ -48,9 +48,11 @@ class trov_shape_model_data
   bool load(const std::string& name);
   //: Writes the text form to the file (suffix rule as for load); false when it cannot be opened
   //  or written. Written under a temporary name beside the file that takes its place once whole
-  //  (ozb_write_file_whole): a failure leaves the file that was there.
+  //  (ozb_write_file_whole): a failure leaves the file that was there. Memory that runs out, also
+  //  where the file is opened (ENOMEM), is std::bad_alloc, with the file as it was.
   bool save(const std::string& name) const;
-  //: Writes the text form.
+  //: Writes the text form. Memory that runs out while it is made is std::bad_alloc (the stream is
+  //  then bad), never a text cut short; a stream that fails otherwise is left bad (see ozb_writing).
   void write(std::ostream& os) const;
 
   //: The name load and save open for the given name.

@@ -149,21 +149,23 @@ bool lirn_tri_vertices_io::save_the_tri(const std::string& path, const std::vect
   // Written under a temporary name beside the file, which takes its place once whole.
   bool opened = true;
   const bool saved = ozb_write_file_whole(path, [&](const std::string& file) {
-    std::ofstream ofs(file.c_str(), std::ios::out | std::ios::trunc);
-    if (!ofs)
+    std::ofstream ofs;
+    if (!ozb_open_output(ofs, file, std::ios::out | std::ios::trunc))
     {
       opened = false;
       return false;
     }
-    ofs << "version: 1\n";
-    ofs << "n_triangles: " << list.size() << '\n';
-    ofs << "{\n";
-    for (const lirn_tri_vertices& t : list)
-    {
-      lirn_write_tri_vertices(ofs, t);
-      ofs << '\n';
-    }
-    ofs << "}\n";
+    ozb_writing(ofs, [&] {
+      ofs << "version: 1\n";
+      ofs << "n_triangles: " << list.size() << '\n';
+      ofs << "{\n";
+      for (const lirn_tri_vertices& t : list)
+      {
+        lirn_write_tri_vertices(ofs, t);
+        ofs << '\n';
+      }
+      ofs << "}\n";
+    });
     ofs.close();
     return !ofs.fail();
   });

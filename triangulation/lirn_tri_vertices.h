@@ -64,6 +64,8 @@ class lirn_tri_vertices_io
   //: Writes the list to the file (replacing it). False, with a message on std::cerr, when the
   //  file cannot be opened or written. Written under a temporary name beside the file that takes
   //  its place once whole (ozb_write_file_whole): a failure leaves the file that was there.
+  //  Memory that runs out, also where the file is opened (ENOMEM), is std::bad_alloc, with no
+  //  message and the file as it was.
   static bool save_the_tri(const std::string& path, const std::vector<lirn_tri_vertices>& list);
 
   //: Reads a triangulation file. On success the list holds the file's triangles (a file with a

@@ -1,9 +1,10 @@
 // Every file the libraries write is complete or as it was: a model, points, parts, triangles, a
 // training-set description, an image, aligned shapes and factor parameters, written while memory
 // runs out (each allocation failing in turn), while the process is stopped (SIGINT at each write),
-// or where the file cannot be written (a missing folder, a full device). This program replaces
-// operator new and malloc (orvane_count_allocations.h) and write and writev
-// (orvane_interrupt_writes.h).
+// or where the file cannot be written (a missing folder, a full device). Memory that runs out, also
+// where the file is opened or written, is std::bad_alloc, never a write that failed (false) and
+// never a file written cut short. This program replaces operator new and malloc
+// (orvane_count_allocations.h) and write, writev, open and fopen (orvane_interrupt_writes.h).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -264,6 +265,7 @@ TEST(whole_files, a_model_write_that_runs_out_of_memory_leaves_the_earlier_model
       EXPECT_TRUE(now == new_bytes) << "allocation " << n << ": true, and not the whole model written";
     else
     {
+      EXPECT_TRUE(a.threw) << "allocation " << n << " failing: false instead of std::bad_alloc";
       EXPECT_TRUE(now == old_bytes) << "allocation " << n << " failing: the earlier model is not kept ("
                                     << now.size() << " bytes there)";
       ++n_refused;
@@ -272,6 +274,146 @@ TEST(whole_files, a_model_write_that_runs_out_of_memory_leaves_the_earlier_model
     return a;
   });
   EXPECT_GT(n_refused, 0) << "no allocation of the write could fail it";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(whole_files, every_writer_with_each_allocation_failing_writes_the_whole_file_or_gives_bad_alloc)
+{
+  // Over an earlier file, each allocation of the write failing in turn (the C library's own
+  // included: the FILE of fopen, the stream's buffer, the image libraries' memory): the writer
+  // either writes the whole file, as without the failure, or lets std::bad_alloc out and leaves the
+  // earlier file; never false, never a file cut short, never a temporary left behind.
+  for (const writer_case& w : all_writers())
+  {
+    SCOPED_TRACE(w.name);
+    const std::string dir = fresh_dir(std::string("alloc_") + w.name);
+    const std::string target = dir + "/" + w.name;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool written = w.write(target);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(written);
+    const std::string new_bytes = read_file(target);
+    const std::string old_bytes = "an earlier file, which must not be damaged\n";
+    int n_faults = 0;
+    long n_refused_in_c_library = 0;
+    const long n_threw = orvane_alloc::for_every_allocation([&](long n) {
+      write_file(target, old_bytes);
+      bool ok = false;
+      const orvane_alloc::attempt a = orvane_alloc::with_nth_failing(n, [&] { ok = w.write(target); });
+      const std::string now = read_file(target);
+      std::string fault;
+      if (a.threw)
+      {
+        if (now != old_bytes)
+          fault = "std::bad_alloc, and the earlier file is not kept (" + std::to_string(now.size()) + " bytes there)";
+        if (a.in_c_library)
+          ++n_refused_in_c_library;
+      }
+      else if (!ok)
+        fault = "false instead of std::bad_alloc: " + a.err;
+      else if (now != new_bytes)
+        fault = "true, and not the whole file written (" + std::to_string(now.size()) + " bytes there)";
+      if (names_in(dir) != std::vector<std::string>{w.name})
+        fault += " (another file left in the folder)";
+      if (!fault.empty() && ++n_faults <= 3)
+        ADD_FAILURE() << w.name << ", allocation " << n << " failing" << (a.in_c_library ? " (in the C library)" : "")
+                      << ": " << fault;
+      return a;
+    });
+    EXPECT_EQ(n_faults, 0);
+    EXPECT_GT(n_threw, 0) << "no allocation of the write could fail it";
+    // The C library's FILE behind a stream (fopen) cannot be done without: its failure is
+    // std::bad_alloc. The image writer opens its file with the system's own call.
+    const bool through_a_stream = std::string(w.name).find("image.") != 0;
+    if (orvane_alloc::c_library_fails() && through_a_stream)
+    {
+      EXPECT_GT(n_refused_in_c_library, 0) << "no allocation of the C library's failing gave std::bad_alloc";
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(whole_files, every_writer_whose_file_cannot_be_opened_for_want_of_memory_gives_bad_alloc)
+{
+  // The opening of the file for writing refused for want of memory (ENOMEM, from the system or
+  // from the C library, which could not have the FILE): std::bad_alloc, the earlier file kept and
+  // no temporary. Refused otherwise (EACCES): false, as before, the earlier file kept.
+  if (!orvane_writes::available())
+    GTEST_SKIP() << "the sanitizer's runtime owns open and fopen";
+  for (const writer_case& w : all_writers())
+  {
+    SCOPED_TRACE(w.name);
+    const std::string dir = fresh_dir(std::string("open_") + w.name);
+    const std::string target = dir + "/" + w.name;
+    for (const int error : {ENOMEM, EACCES})
+    {
+      SCOPED_TRACE(error);
+      write_file(target, "earlier\n");
+      bool threw = false, ok = false;
+      const long before = orvane_writes::opens();
+      orvane_writes::fail_open_at(1, error);
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      try
+      {
+        ok = w.write(target);
+      }
+      catch (const std::bad_alloc&)
+      {
+        threw = true;
+      }
+      testing::internal::GetCapturedStdout();
+      const std::string err = testing::internal::GetCapturedStderr();
+      orvane_writes::fail_open_at(0, 0);
+      EXPECT_GT(orvane_writes::opens(), before) << "the file was not opened where its opening can fail";
+      EXPECT_EQ(threw, error == ENOMEM) << err;
+      EXPECT_FALSE(ok);
+      if (threw)
+      {
+        EXPECT_EQ(err, "");
+      }
+      EXPECT_EQ(read_file(target), "earlier\n");
+      EXPECT_EQ(names_in(dir), std::vector<std::string>{w.name});
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(whole_files, an_image_whose_write_the_system_has_no_memory_for_gives_bad_alloc)
+{
+  // The image writer writes with the system's own calls: a write refused for want of memory
+  // (ENOMEM) is std::bad_alloc, another failure (ENOSPC) false; the earlier file is kept.
+  if (!orvane_writes::available())
+    GTEST_SKIP() << "the sanitizer's runtime owns write";
+  const fenk_image_2d_of<vxl_byte> image(40, 30);
+  const std::string dir = fresh_dir("image_write");
+  for (const char* name : {"a.png", "a.pgm"})
+    for (const int error : {ENOMEM, ENOSPC})
+    {
+      SCOPED_TRACE(std::string(name) + ", error " + std::to_string(error));
+      const std::string target = dir + "/" + name;
+      write_file(target, "earlier\n");
+      bool threw = false, ok = false;
+      orvane_writes::fail_at(1, error);
+      testing::internal::CaptureStderr();
+      try
+      {
+        ok = trov_byte_image_2d_io().saveTheImage(image, target, "");
+      }
+      catch (const std::bad_alloc&)
+      {
+        threw = true;
+      }
+      const std::string err = testing::internal::GetCapturedStderr();
+      orvane_writes::fail_at(0, 0);
+      EXPECT_EQ(threw, error == ENOMEM) << err;
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(read_file(target), "earlier\n");
+      std::filesystem::remove(target);
+      EXPECT_TRUE(names_in(dir).empty());
+    }
   std::filesystem::remove_all(dir);
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <vector>
 #include <vil/file_formats/vil_bmp.h>
 #include <vil/file_formats/vil_jpeg.h>
@@ -60,15 +61,21 @@ bool vil_save(const vil_image_view_base& view, char const* filename, char const*
     return false;
   }
   // Written with the system's own calls: the bytes are all here, and nothing is gained by a buffer.
+  // A call the system refuses for want of memory (ENOMEM; errno cleared just before it and read
+  // only when it failed) is std::bad_alloc: no property of the file.
+  errno = 0;
   const int fd = ::open(filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
+    if (errno == ENOMEM) throw std::bad_alloc();
     std::cerr << __FILE__ ": Invalid stream for \"" << filename << "\"\n";
     return false;
   }
   const unsigned char* p = bytes.data();
   std::size_t left = bytes.size();
   bool written = true;
+  bool no_memory = false;
   while (written && left > 0) {
+    errno = 0;
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     written = n > 0;
@@ -76,8 +83,11 @@ bool vil_save(const vil_image_view_base& view, char const* filename, char const*
       p += n;
       left -= std::size_t(n);
     }
+    else
+      no_memory = n < 0 && errno == ENOMEM;
   }
   const bool closed = ::close(fd) == 0;
+  if (no_memory) throw std::bad_alloc();
   if (!written || !closed) {
     std::cerr << __FILE__ ": (vil_save) Failed to write \"" << filename << "\"\n";
     return false;

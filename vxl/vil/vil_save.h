@@ -13,7 +13,9 @@ bool vil_save(const vil_image_view_base& view, char const* filename);
 //  planes), "pnm", "pbm", "pgm", "ppm" (vxl_byte or vxl_uint_16, 1 or 3 planes), "bmp" (vxl_byte,
 //  1 or 3 planes). False, with a message on the standard error stream, when the format is unknown,
 //  cannot hold the view, or the file cannot be written; no file is made unless the image could be
-//  encoded.
+//  encoded. Running out of memory is std::bad_alloc, with no message, also where the system
+//  refuses to open or write the file for want of memory (ENOMEM); a file already created is then
+//  left as far as it was written, as after a write that fails.
 bool vil_save(const vil_image_view_base& view, char const* filename, char const* file_format);
 
 inline bool vil_save(const vil_image_view_base& view, const std::string& filename)

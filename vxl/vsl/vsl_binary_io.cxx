@@ -64,9 +64,25 @@ void vsl_b_ostream::clear_serialisation_records() { serialisation_records_.clear
 // ---------------------------------------------------------------------------------------------------
 // vsl_b_ofstream
 
+namespace
+{
+// The file opened for writing. std::ofstream opens it with fopen, which gives no FILE and leaves
+// ENOMEM in errno when it has no memory for one (or the system has none to open the file): that is
+// std::bad_alloc, not a file that cannot be written (running out of memory while the stream
+// allocates its buffer already is).
+std::ofstream* open_for_writing(const std::string& filename, std::ios::openmode mode)
+{
+  std::unique_ptr<std::ofstream> file(new std::ofstream);
+  errno = 0;
+  file->open(filename.c_str(), mode | std::ios::binary);
+  if (!file->is_open() && errno == ENOMEM)
+    throw std::bad_alloc();
+  return file.release();
+}
+} // namespace
+
 vsl_b_ofstream::vsl_b_ofstream(const std::string& filename, std::ios::openmode mode)
-  : vsl_b_ostream(new std::ofstream(filename.c_str(), mode | std::ios::binary)),
-    file_(static_cast<std::ofstream*>(os_))
+  : vsl_b_ostream(open_for_writing(filename, mode)), file_(static_cast<std::ofstream*>(os_))
 {
 }
 

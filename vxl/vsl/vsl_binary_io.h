@@ -77,6 +77,10 @@ class vsl_b_ostream
 class vsl_b_ofstream : public vsl_b_ostream
 {
  public:
+  //: Opens the file and writes the stream header. A file that cannot be opened (a missing folder, a
+  // file that may not be written) gives a stream that is not open and has failed. Running out of
+  // memory is no property of the file: when opening fails for want of memory (fopen giving ENOMEM,
+  // or the stream's buffer), std::bad_alloc comes out and nothing is left open.
   explicit vsl_b_ofstream(const std::string& filename,
                           std::ios::openmode mode = std::ios::out | std::ios::trunc);
   ~vsl_b_ofstream() override;

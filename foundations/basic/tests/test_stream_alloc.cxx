@@ -2,13 +2,16 @@
 // memory, or a read of its file that the system refused for want of memory) comes out as
 // std::bad_alloc instead of a bad stream; any other failure of the buffer
 // leaves the stream bad, as before; the caller's exception mask is as it was afterwards. The
-// property-block readers let std::bad_alloc out of their streams.
+// property-block readers let std::bad_alloc out of their streams. Writing through ozb_writing: a
+// std::bad_alloc thrown while a stream writes (its text growing) comes out instead of a stream
+// that is only bad; a write of the file that fails leaves the stream bad and ends the writing.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <ios>
 #include <new>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -173,4 +176,134 @@ TEST(ozb_reading, keeps_a_callers_mask_and_exceptions)
   EXPECT_FALSE(ozb_extract(text, v));
   EXPECT_TRUE(text.fail());
   EXPECT_FALSE(text.bad());
+}
+
+namespace
+{
+//: Takes size characters, then fails as it was made to: runs out of memory (std::bad_alloc), or
+//  cannot write its file (overflow gives eof, as std::filebuf does after a failed write), or throws
+//  an exception of another kind.
+class failing_output : public std::streambuf
+{
+ public:
+  failing_output(std::size_t size, failure f) : text_(size, '\0'), failure_(f)
+  {
+    setp(&text_[0], &text_[0] + text_.size());
+  }
+  std::string text() const { return std::string(pbase(), pptr()); }
+
+ protected:
+  int_type overflow(int_type) override
+  {
+    switch (failure_)
+    {
+      case failure::no_memory:
+        throw std::bad_alloc();
+      case failure::device_no_memory:
+        throw std::ios_base::failure("error writing the file", std::error_code(ENOMEM, std::generic_category()));
+      case failure::device_error:
+        return traits_type::eof();
+      case failure::other:
+        break;
+    }
+    throw std::runtime_error("write error");
+  }
+
+ private:
+  std::string text_;
+  failure failure_;
+};
+
+class writing : public testing::TestWithParam<reading_case>
+{
+};
+} // namespace
+
+TEST_P(writing, lets_only_running_out_of_memory_out)
+{
+  const bool oom = GetParam().out_of_memory;
+
+  // Without the helper the stream takes either for a failed write.
+  {
+    failing_output buffer(4, GetParam().what);
+    std::ostream os(&buffer);
+    EXPECT_NO_THROW(os << 12345.5);
+    EXPECT_TRUE(os.bad());
+  }
+  // Text, a number and a character; what follows the failure is not written.
+  for (int what = 0; what < 3; ++what)
+  {
+    SCOPED_TRACE(what);
+    failing_output buffer(4, GetParam().what);
+    std::ostream os(&buffer);
+    bool went_on = false;
+    auto write = [&] {
+      ozb_writing(os, [&] {
+        os << "ab";
+        if (what == 0)
+          os << "cdef";
+        else if (what == 1)
+          os << 12345.5;
+        else
+          os << 'c' << 'd' << 'e';
+        went_on = true;
+      });
+    };
+    if (oom)
+      EXPECT_THROW(write(), std::bad_alloc);
+    else
+      EXPECT_NO_THROW(write());
+    EXPECT_TRUE(os.bad());
+    EXPECT_FALSE(went_on);
+    EXPECT_EQ(std::ios::goodbit, os.exceptions());
+    EXPECT_EQ(4u, buffer.text().size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(buffers, writing,
+                         testing::Values(reading_case{"out_of_memory", failure::no_memory, true},
+                                         reading_case{"file_write_refused_for_want_of_memory", failure::device_no_memory, true},
+                                         reading_case{"file_write_error", failure::device_error, false},
+                                         reading_case{"write_error", failure::other, false}),
+                         [](const testing::TestParamInfo<reading_case>& i) { return std::string(i.param.name); });
+
+TEST(ozb_writing, keeps_a_callers_mask_and_exceptions_and_writes_as_usual)
+{
+  // What is written is what the stream writes without the helper.
+  std::ostringstream os;
+  os.precision(17);
+  ozb_writing(os, [&] { os << "x: " << 0.1 << ' ' << 42 << '\n'; });
+  EXPECT_EQ("x: 0.10000000000000001 42\n", os.str());
+  EXPECT_TRUE(os.good());
+  EXPECT_EQ(std::ios::goodbit, os.exceptions());
+
+  // The caller's own exception passes through, the mask restored.
+  EXPECT_THROW(ozb_writing(os, [] { throw std::logic_error("the caller's"); }), std::logic_error);
+  EXPECT_EQ(std::ios::goodbit, os.exceptions());
+  EXPECT_TRUE(os.good());
+
+  // A stream with a mask of its own keeps it and throws as it asks.
+  failing_output full(0, failure::device_error);
+  std::ostream masked(&full);
+  masked.exceptions(std::ios::failbit);
+  EXPECT_NO_THROW(ozb_writing(masked, [&] { masked << 'x'; }));
+  EXPECT_TRUE(masked.bad());
+  EXPECT_EQ(std::ios::failbit, masked.exceptions());
+  EXPECT_THROW(ozb_writing(masked, [&] { masked << 'x'; }), std::ios_base::failure);
+
+  // One that is bad already stays as it is: nothing more is written, nothing thrown.
+  failing_output none(0, failure::no_memory);
+  std::ostream bad(&none);
+  bad.setstate(std::ios::badbit);
+  EXPECT_NO_THROW(ozb_writing(bad, [&] { bad << "text"; }));
+  EXPECT_TRUE(bad.bad());
+
+  // A stream flushed after every output (as std::cerr) is left to itself: running out of memory
+  // there leaves it bad, as without the helper.
+  failing_output unbuffered(0, failure::no_memory);
+  std::ostream console(&unbuffered);
+  console.setf(std::ios::unitbuf);
+  EXPECT_NO_THROW(ozb_writing(console, [&] { console << "text"; }));
+  EXPECT_TRUE(console.bad());
+  EXPECT_EQ(std::ios::goodbit, console.exceptions());
 }
