@@ -2,11 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
-#include <new>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <vil/vil_image_view.h>
@@ -14,6 +13,7 @@
 #include <vul/vul_file.h>
 
 #include <ozb_file_replacement.h>
+#include <ozb_stream_alloc.h>
 #include <trov_parts.h>
 #include <trov_points_2d.h>
 #include <trov_points_io_2d.h>
@@ -86,32 +86,17 @@ std::string mark_line(const orvane_example_set_options& options)
   return line + '\n';
 }
 
-//: Writes the mark whole, with the system's own calls: a file that cannot be opened for want of
-// memory gives std::bad_alloc, never a file that cannot be written.
+//: Writes the mark whole: memory that runs out while it is opened or written gives std::bad_alloc,
+// never a file that cannot be written.
 bool write_mark(const std::string& path, const std::string& line)
 {
   return ozb_write_file_whole(path, [&](const std::string& to) {
-    errno = 0;
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-    {
-      if (errno == ENOMEM)
-        throw std::bad_alloc();
+    std::ofstream file;
+    if (!ozb_open_output(file, to))
       return false;
-    }
-    const char* p = line.data();
-    std::size_t left = line.size();
-    while (left > 0)
-    {
-      const ssize_t n = ::write(fd, p, left);
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n <= 0)
-        break;
-      p += n;
-      left -= std::size_t(n);
-    }
-    return ::close(fd) == 0 && left == 0;
+    ozb_writing(file, [&] { file << line; });
+    file.close();
+    return !file.fail();
   });
 }
 } // namespace
