@@ -243,6 +243,17 @@ std::pair<std::string, std::vector<double>> subset_state(const trov_align_subset
   return {subset_record_of(a), v};
 }
 
+//: What a shape instance holds after a read: its record (class, pose, parameters), its model, the
+//  parts a read drops (limiter, weighted fitter, offset) and the offset flag. Unlike state(), it
+//  asks for no points, which an instance just read cannot give until it is bound again.
+std::pair<std::string, std::vector<const void*>> read_state(const trov_shape_model_instance& inst)
+{
+  std::string r = trov_record_bytes([&](vsl_b_ostream& bos) { inst.b_write(bos); });
+  r.append(reinterpret_cast<const char*>(inst.offset().data_block()), inst.offset().size() * sizeof(double));
+  r += inst.reset_clears_offset() ? '1' : '0';
+  return {r, {inst.is_bound() ? &inst.model() : nullptr, inst.params_limiter(), inst.wt_fit()}};
+}
+
 //: A similarity aligner whose reference is the mean shape scaled, turned and moved.
 trov_align_similar_2d other_aligner()
 {
@@ -282,4 +293,21 @@ TEST(shape_copies_alloc, subset_aligners_read_set_or_given_a_reference_while_mem
     trov_align_subset a = make();
     a.setNormal(shape);
   });
+}
+
+TEST(shape_copies_alloc, shape_instances_read_while_memory_runs_out_leave_nothing_behind_and_stay_as_they_were)
+{
+  register_prototypes();
+  const trov_shape_model model = full_model();
+  const trov_shape_model_instance other = bound_instance(model, trov_vec({-0.1, 0.05, 0.0}));
+  const std::string other_record = trov_record_bytes([&](vsl_b_ostream& bos) { other.b_write(bos); });
+
+  orvane_expect_no_leak("bound shape instance read", [&] {
+    trov_shape_model_instance i(model);
+    read_record(i, other_record);
+  });
+  orvane_expect_unchanged_on_failure(
+      "bound shape instance read over another",
+      [&] { return bound_instance(model, trov_vec({0.1, -0.05, 0.02})); },
+      [&](trov_shape_model_instance& i) { read_record(i, other_record); }, read_state);
 }
