@@ -1,10 +1,12 @@
 // Appearance objects that own their parts through pointers, made, copied, bound, assigned and read
-// while memory runs out at one allocation after another: nothing is left behind, and an assignment
-// or a model read that fails leaves its object as it was.
+// while memory runs out at one allocation after another: nothing is left behind, and an assignment,
+// a binding or a read that fails leaves its object as it was.
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -186,4 +188,61 @@ TEST(zelk_copies_alloc, model_reads_that_run_out_of_memory_leave_the_model_as_it
   orvane_expect_unchanged_on_failure(
       "multi-resolution appearance model read over another", [&] { return zelk_mr_app_model(other_mr); },
       [&](zelk_mr_app_model& r) { read_record(r, mr_record); }, record<zelk_mr_app_model>);
+}
+
+namespace
+{
+//: The prototypes that the sampler records read here name, besides those of the model tests.
+void register_sampler_loaders()
+{
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  vsl_add_to_binary_loader(trov_profile_sampler_2d<vxl_byte>());
+  vsl_add_to_binary_loader(zelk_profile_set_sampler());
+  vsl_add_to_binary_loader(zelk_merged_sampler());
+}
+
+//: Settings of the base sampler other than the defaults.
+template <class S>
+S with_other_settings(S s)
+{
+  s.set_sample_interp(2);
+  s.set_warp_interp(0);
+  s.set_n_default_planes(3);
+  return s;
+}
+} // namespace
+
+TEST(zelk_copies_alloc, samplers_read_or_assigned_while_memory_runs_out_keep_their_settings)
+{
+  zelk_test_register_loaders();
+  register_sampler_loaders();
+  const zelk_profile_set_sampler profiles = with_other_settings(profile_set_sampler());
+  zelk_merged_sampler merged;
+  merged.add_sampler(zelk_triangle_sampler<vxl_byte>());
+  merged.add_sampler(profile_set_sampler());
+  merged = with_other_settings(merged);
+  const std::string profiles_record = record(profiles);
+  const std::string merged_record = record(merged);
+
+  orvane_expect_unchanged_on_failure(
+      "profile-set sampler read over another", profile_set_sampler,
+      [&](zelk_profile_set_sampler& s) { read_record(s, profiles_record); }, record<zelk_profile_set_sampler>);
+  orvane_expect_unchanged_on_failure(
+      "profile-set sampler assigned", profile_set_sampler,
+      [&](zelk_profile_set_sampler& s) { s = profiles; }, record<zelk_profile_set_sampler>);
+  orvane_expect_unchanged_on_failure(
+      "merged sampler read over another", [] { return zelk_merged_sampler(); },
+      [&](zelk_merged_sampler& m) { read_record(m, merged_record); }, record<zelk_merged_sampler>);
+
+  orvane_expect_no_leak("profile-set sampler read", [&] {
+    zelk_profile_set_sampler s;
+    read_record(s, profiles_record);
+  });
+  orvane_expect_no_leak("merged sampler read", [&] {
+    zelk_merged_sampler m;
+    read_record(m, merged_record);
+  });
 }
