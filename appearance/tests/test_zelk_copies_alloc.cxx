@@ -192,6 +192,23 @@ TEST(zelk_copies_alloc, model_reads_that_run_out_of_memory_leave_the_model_as_it
 
 namespace
 {
+//: What an appearance instance is: its record (texture instance, shape instance, c, limiter), its
+//  model and the parts it owns or refers to.
+std::pair<std::string, std::vector<const void*>> app_state(const zelk_app_model_instance& i)
+{
+  const zelk_texture_model_instance& ti = i.texture_instance();
+  return {record(i),
+          {i.is_bound() ? &i.model() : nullptr, i.cache(), i.limiter(), ti.is_bound() ? &ti.model() : nullptr,
+           ti.sampler_ptr(), ti.shape_instance().params_limiter(), i.shape_instance().params_limiter()}};
+}
+
+//: What a texture instance is: its record, its model, its sampler and the limiter of its texture
+//  shape instance (which a read drops and a binding makes).
+std::pair<std::string, std::vector<const void*>> texture_state(const zelk_texture_model_instance& i)
+{
+  return {record(i), {i.is_bound() ? &i.model() : nullptr, i.sampler_ptr(), i.shape_instance().params_limiter()}};
+}
+
 //: The prototypes that the sampler records read here name, besides those of the model tests.
 void register_sampler_loaders()
 {
@@ -214,6 +231,88 @@ S with_other_settings(S s)
   return s;
 }
 } // namespace
+
+TEST(zelk_copies_alloc, instances_read_bound_or_assigned_while_memory_runs_out_stay_as_they_were)
+{
+  zelk_test_register_loaders();
+  const zelk_test_level one(2, 1);
+  const zelk_test_level two(3, 2, 1.0);
+  const zelk_texture_model texture = zelk_test_texture_model(1);
+  const zelk_texture_model other_texture = zelk_test_texture_model(2);
+
+  // The records read: instances of the same models with other parameters and poses.
+  zelk_app_model_instance app_other(one.level);
+  app_other.set_params(vnl_vector<double>{0.2, -0.1, 0.05});
+  app_other.pose(vnl_vector<double>{1.2, 0.1, 3.0, -2.0});
+  const std::string app_record = record(app_other);
+  zelk_texture_model_instance texture_other(texture);
+  texture_other.set_params(vnl_vector<double>{0.3});
+  texture_other.set_pose(vnl_vector<double>{1.5, 2.0});
+  const std::string texture_record = record(texture_other);
+
+  const auto bound_app = [&] {
+    zelk_app_model_instance i(one.level);
+    i.set_params(vnl_vector<double>{-0.1, 0.05, 0.02});
+    return i;
+  };
+  const auto unbound_app = [&] {
+    zelk_app_model_instance i;
+    read_record(i, record(bound_app()));
+    return i;
+  };
+  const auto bound_texture = [&] {
+    zelk_texture_model_instance i(texture);
+    i.set_params(vnl_vector<double>{-0.2});
+    return i;
+  };
+  const auto unbound_texture = [&] {
+    zelk_texture_model_instance i;
+    read_record(i, record(bound_texture()));
+    return i;
+  };
+  // A texture instance that has fitted a texture holds the working vectors of its mode-space fit.
+  zelk_texture_model_instance fitted(other_texture);
+  fitted.sample_and_fit(zelk_test_image(), zelk_test_shape(4.0 * std::sqrt(2.0), 10.0, 10.0));
+  zelk_app_model_instance app_two(two.level);
+  app_two.fit(zelk_test_image(), zelk_test_shape(5.0, 10.0, 10.0));
+
+  orvane_expect_unchanged_on_failure(
+      "bound appearance instance read over another", bound_app,
+      [&](zelk_app_model_instance& i) { read_record(i, app_record); }, app_state);
+  orvane_expect_unchanged_on_failure(
+      "unbound appearance instance read over another", unbound_app,
+      [&](zelk_app_model_instance& i) { read_record(i, app_record); }, app_state);
+  orvane_expect_unchanged_on_failure(
+      "appearance instance bound to another model", bound_app,
+      [&](zelk_app_model_instance& i) { i.set_model(two.level); }, app_state);
+  orvane_expect_unchanged_on_failure(
+      "appearance instance assigned", bound_app, [&](zelk_app_model_instance& i) { i = app_two; }, app_state);
+  orvane_expect_unchanged_on_failure(
+      "bound texture instance read over another", bound_texture,
+      [&](zelk_texture_model_instance& i) { read_record(i, texture_record); }, texture_state);
+  orvane_expect_unchanged_on_failure(
+      "unbound texture instance read over another", unbound_texture,
+      [&](zelk_texture_model_instance& i) { read_record(i, texture_record); }, texture_state);
+  orvane_expect_unchanged_on_failure(
+      "texture instance bound to another model", bound_texture,
+      [&](zelk_texture_model_instance& i) { i.set_model(other_texture); }, texture_state);
+  orvane_expect_unchanged_on_failure(
+      "texture instance assigned one that has fitted a texture", bound_texture,
+      [&](zelk_texture_model_instance& i) { i = fitted; }, texture_state);
+
+  orvane_expect_no_leak("bound texture instance read", [&] {
+    zelk_texture_model_instance i = bound_texture();
+    read_record(i, texture_record);
+  });
+  orvane_expect_no_leak("appearance instance bound to another model", [&] {
+    zelk_app_model_instance i = bound_app();
+    i.set_model(two.level);
+  });
+  orvane_expect_no_leak("texture instance bound to another model", [&] {
+    zelk_texture_model_instance i = bound_texture();
+    i.set_model(other_texture);
+  });
+}
 
 TEST(zelk_copies_alloc, samplers_read_or_assigned_while_memory_runs_out_keep_their_settings)
 {
