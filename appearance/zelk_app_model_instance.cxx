@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include <vnl/io/vnl_io_vector.h>
 #include <vsl/vsl_binary_io.h>
@@ -37,17 +38,17 @@ zelk_app_model_instance& zelk_app_model_instance::operator=(const zelk_app_model
 {
   if (this == &other)
     return *this;
-  // The owned parts are cloned first and held until they are taken: a clone that cannot have its
-  // memory leaks nothing (in the copy constructor no destructor would release them).
-  std::unique_ptr<kesp_vector_model_cache> cache(other.cache_ ? other.cache_->clone() : nullptr);
-  std::unique_ptr<kesp_params_limiter> limiter(other.limiter_ ? other.limiter_->clone() : nullptr);
-  texture_inst_ = other.texture_inst_;
-  shape_inst_ = other.shape_inst_;
-  c_ = other.c_;
-  release();
-  model_ = other.model_;
-  cache_ = cache.release();
-  limiter_ = limiter.release();
+  // Everything is copied into next and taken over only once all of it is made: an assignment
+  // that runs out of memory leaves this instance as it was and leaks nothing (in the copy
+  // constructor no destructor would release what was taken).
+  zelk_app_model_instance next;
+  next.cache_ = other.cache_ ? other.cache_->clone() : nullptr;
+  next.limiter_ = other.limiter_ ? other.limiter_->clone() : nullptr;
+  next.texture_inst_ = other.texture_inst_;
+  next.shape_inst_ = other.shape_inst_;
+  next.c_ = other.c_;
+  next.model_ = other.model_;
+  take(next);
   return *this;
 }
 
@@ -64,6 +65,16 @@ void zelk_app_model_instance::release()
   limiter_ = nullptr;
 }
 
+void zelk_app_model_instance::take(zelk_app_model_instance& next) noexcept
+{
+  std::swap(model_, next.model_);
+  texture_inst_.swap(next.texture_inst_);
+  shape_inst_.swap(next.shape_inst_);
+  std::swap(cache_, next.cache_);
+  std::swap(limiter_, next.limiter_);
+  c_.swap(next.c_);
+}
+
 void zelk_app_model_instance::set_model(const trov_app_model_base& model)
 {
   const zelk_app_model* m = dynamic_cast<const zelk_app_model*>(&model);
@@ -76,35 +87,40 @@ void zelk_app_model_instance::set_model(const trov_app_model_base& model)
   // Both parts are required; ask for them before anything changes.
   const trov_shape_model& sm = m->shapeModel();
   const kesp_vector_model& cm = m->model();
-  release();
-  model_ = m;
+  // The bound state is built in next, from this instance's parts, and taken over only once all of
+  // it is made: a binding that runs out of memory leaves this instance as it was.
+  zelk_app_model_instance next;
+  next.model_ = m;
 
   // A pose kept from a shape model whose aligner has another number of pose parameters would not
   // fit this one: start afresh, from the model's default pose and mean.
-  if (sm.has_aligner() && !shape_inst_.pose().empty() &&
-      static_cast<int>(shape_inst_.pose().size()) != sm.aligner().nTransParams())
-    shape_inst_ = trov_shape_model_instance();
-  shape_inst_.set_model(sm);
+  if (!(sm.has_aligner() && !shape_inst_.pose().empty() &&
+        static_cast<int>(shape_inst_.pose().size()) != sm.aligner().nTransParams()))
+    next.shape_inst_ = shape_inst_;
+  next.shape_inst_.set_model(sm);
   // Parameters kept from a model of another size would not fit this one: start from its mean.
   const int n_s = sm.n_params();
-  if (static_cast<int>(shape_inst_.params().size()) != n_s)
-    shape_inst_.set_params(vnl_vector<double>(n_s, 0.0));
+  if (static_cast<int>(next.shape_inst_.params().size()) != n_s)
+    next.shape_inst_.set_params(vnl_vector<double>(n_s, 0.0));
 
-  texture_inst_.set_model(m->texture_model());
+  next.texture_inst_ = texture_inst_;
+  next.texture_inst_.set_model(m->texture_model());
 
-  cache_ = cm.new_cache();
+  next.cache_ = cm.new_cache();
   if (cm.params_limiter())
   {
-    limiter_ = cm.params_limiter()->clone();
-    limiter_->set_pdf(cm.pdf());
+    next.limiter_ = cm.params_limiter()->clone();
+    next.limiter_->set_pdf(cm.pdf());
   }
 
+  next.c_ = c_;
   const std::size_t n = cm.n_params();
-  if (c_.size() != n)
+  if (next.c_.size() != n)
   {
-    c_.set_size(n);
-    reset();
+    next.c_.set_size(n);
+    next.reset();
   }
+  take(next);
 }
 
 const zelk_app_model& zelk_app_model_instance::model() const
@@ -316,30 +332,34 @@ void zelk_app_model_instance::b_read(vsl_b_istream& bfs)
     }
   }
 
-  release();
-  texture_inst_ = ti;
-  shape_inst_ = si;
-  c_ = c;
-  limiter_ = limiter.release();
-  if (!model_)
-    return;
-
-  // Bound: bind the read parts again so that the instance never holds a cache without them.
-  const trov_shape_model& sm = model_->shapeModel();
-  shape_inst_.set_model(sm);
-  const int n_s = sm.n_params();
-  if (static_cast<int>(shape_inst_.params().size()) != n_s)
-    shape_inst_.set_params(vnl_vector<double>(n_s, 0.0));
-  const kesp_vector_model& cm = model_->model();
-  cache_ = cm.new_cache();
-  if (!limiter_ && cm.params_limiter())
-    limiter_ = cm.params_limiter()->clone();
-  if (limiter_)
-    limiter_->set_pdf(cm.pdf());
-  const std::size_t n = cm.n_params();
-  if (c_.size() != n)
+  // The instance read is put together in next and taken over only once all of it is made: a read
+  // that runs out of memory leaves this instance as it was. Unbound, it holds no cache.
+  zelk_app_model_instance next;
+  next.model_ = model_;
+  next.texture_inst_.swap(ti);
+  next.shape_inst_.swap(si);
+  next.c_.swap(c);
+  next.limiter_ = limiter.release();
+  if (model_)
   {
-    c_.set_size(n);
-    reset();
+    // Bound: bind the read parts again so that the instance never holds a cache without them.
+    const trov_shape_model& sm = model_->shapeModel();
+    next.shape_inst_.set_model(sm);
+    const int n_s = sm.n_params();
+    if (static_cast<int>(next.shape_inst_.params().size()) != n_s)
+      next.shape_inst_.set_params(vnl_vector<double>(n_s, 0.0));
+    const kesp_vector_model& cm = model_->model();
+    next.cache_ = cm.new_cache();
+    if (!next.limiter_ && cm.params_limiter())
+      next.limiter_ = cm.params_limiter()->clone();
+    if (next.limiter_)
+      next.limiter_->set_pdf(cm.pdf());
+    const std::size_t n = cm.n_params();
+    if (next.c_.size() != n)
+    {
+      next.c_.set_size(n);
+      next.reset();
+    }
   }
+  take(next);
 }

@@ -57,7 +57,8 @@ class zelk_app_model_instance : public trov_app_model_instance_base
   // when it already has as many elements as the combined model has parameters; otherwise it
   // becomes that many zeros and the instance is reset. Shape and texture parameters of another
   // length than their models' become zeros of the right length, and poses of another length than
-  // the new aligners take become the models' default poses.
+  // the new aligners take become the models' default poses. A binding that runs out of memory
+  // leaves the instance as it was.
   void set_model(const trov_app_model_base& model) override;
   //: The model; "zelk_app_model_instance::model(): None defined." and abort when none.
   const zelk_app_model& model() const override;
@@ -136,7 +137,8 @@ class zelk_app_model_instance : public trov_app_model_instance_base
   // unbound instance stays unbound, without a cache, until set_model (which keeps the read c). A
   // bound instance is bound to its model again at once (cache cloned, the read limiter bound to
   // the combined density), so it never keeps a cache without the matching parts. A record that
-  // fails to read leaves the instance as it was and the stream failed.
+  // fails to read leaves the instance as it was and the stream failed; so does a read that runs
+  // out of memory.
   void b_read(vsl_b_istream& bfs) override;
 
   short version_no() const { return 1; }
@@ -147,6 +149,9 @@ class zelk_app_model_instance : public trov_app_model_instance_base
   //: Steps 2 to 4 of set_params: reconstruct x from c_, split it, set b_s and b_t.
   void parts_from_params();
   void release();
+  //: Exchanges with next the model, both held instances, the cache, the limiter and c (the working
+  // vectors stay); the way a new state, built aside in next, is taken over. Takes no memory.
+  void take(zelk_app_model_instance& next) noexcept;
 
   const zelk_app_model* model_ = nullptr;
   zelk_texture_model_instance texture_inst_;

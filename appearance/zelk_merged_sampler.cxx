@@ -312,33 +312,43 @@ void zelk_merged_sampler::b_read(vsl_b_istream& bfs)
   if (!vsl_detail::read_version(bfs, version, 1, reader_name))
     return;
 
+  // The base record is read into this sampler; its settings are put back when the members fail
+  // to read, for want of memory too.
   const settings_type saved = settings();
   zelk_region_sampler::b_read(bfs);
   std::vector<std::unique_ptr<zelk_region_sampler>> members;
-  // Every member record holds at least a class name of one character.
-  const vsl_detail::vector_record_head head = vsl_detail::read_vector_record_head(bfs, 2, 2);
-  if (head.read_on && head.n != 0)
+  try
   {
-    if (head.old_form)
-      vsl_b_read_block_old_deprecation_notice();
-    if (head.old_form || vsl_block_binary_read_confirm_specialisation(bfs, false))
+    // Every member record holds at least a class name of one character.
+    const vsl_detail::vector_record_head head = vsl_detail::read_vector_record_head(bfs, 2, 2);
+    if (head.read_on && head.n != 0)
     {
-      for (std::size_t i = 0; i < head.n && !!bfs; ++i)
+      if (head.old_form)
+        vsl_b_read_block_old_deprecation_notice();
+      if (head.old_form || vsl_block_binary_read_confirm_specialisation(bfs, false))
       {
-        zelk_region_sampler* p = nullptr;
-        vsl_b_read(bfs, p);
-        std::unique_ptr<zelk_region_sampler> member(p);
-        if (!bfs)
-          break;
-        if (!member)
+        for (std::size_t i = 0; i < head.n && !!bfs; ++i)
         {
-          std::cerr << "I/O ERROR: " << reader_name << "\n           Member " << i << " is a null sampler\n";
-          vsl_detail::set_bad(bfs);
-          break;
+          zelk_region_sampler* p = nullptr;
+          vsl_b_read(bfs, p);
+          std::unique_ptr<zelk_region_sampler> member(p);
+          if (!bfs)
+            break;
+          if (!member)
+          {
+            std::cerr << "I/O ERROR: " << reader_name << "\n           Member " << i << " is a null sampler\n";
+            vsl_detail::set_bad(bfs);
+            break;
+          }
+          members.push_back(std::move(member));
         }
-        members.push_back(std::move(member));
       }
     }
+  }
+  catch (...)
+  {
+    set_settings(saved);
+    throw;
   }
   if (!bfs)
   {

@@ -184,13 +184,18 @@ zelk_profile_set_sampler& zelk_profile_set_sampler::operator=(const zelk_profile
 {
   if (this == &s)
     return *this;
+  // Everything that takes memory is copied first: an assignment that runs out of it leaves this
+  // sampler as it was.
+  std::unique_ptr<trov_profile_sampler> p(s.profile_sampler_ ? s.profile_sampler_->clone() : nullptr);
+  std::vector<trov_point> points(s.points_);
+  std::vector<trov_point> dirs(s.dirs_);
+  vnl_vector<double> work(s.work_);
   zelk_region_sampler::operator=(s);
-  trov_profile_sampler* p = s.profile_sampler_ ? s.profile_sampler_->clone() : nullptr;
   delete profile_sampler_;
-  profile_sampler_ = p;
-  points_ = s.points_;
-  dirs_ = s.dirs_;
-  work_ = s.work_;
+  profile_sampler_ = p.release();
+  points_.swap(points);
+  dirs_.swap(dirs);
+  work_.swap(work);
   use_sigmoid_ = s.use_sigmoid_;
   split_by_sign_ = s.split_by_sign_;
   use_exp_filter_ = s.use_exp_filter_;
@@ -740,11 +745,20 @@ void zelk_profile_set_sampler::b_read(vsl_b_istream& bfs)
     return;
   }
 
-  // The base record is read into this sampler; its settings are put back when the rest fails.
+  // The base record is read into this sampler; its settings are put back when the rest fails,
+  // for want of memory too.
   const settings_type saved = settings();
   zelk_region_sampler::b_read(bfs);
   trov_profile_sampler* p = nullptr;
-  vsl_b_read(bfs, p);
+  try
+  {
+    vsl_b_read(bfs, p);
+  }
+  catch (...)
+  {
+    set_settings(saved);
+    throw;
+  }
   std::unique_ptr<trov_profile_sampler> ps(p);
   // Version 2 holds no flag, version 3 the first, version 4 all three.
   bool flags[3] = {false, false, false};

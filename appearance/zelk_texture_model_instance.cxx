@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include <vsl/vsl_binary_io.h>
 #include <vsl/vsl_indent.h>
@@ -62,11 +63,14 @@ zelk_texture_model_instance& zelk_texture_model_instance::operator=(const zelk_t
 {
   if (this == &other)
     return *this;
-  // The sampler is held here and taken last, after the parts that may run out of memory: the copy
-  // constructor, which comes here, would run no destructor to release it.
+  // Everything is copied first and taken over only once all of it is made: an assignment that
+  // runs out of memory leaves this instance as it was, and the copy constructor, which comes here
+  // and would run no destructor, leaks nothing.
   std::unique_ptr<zelk_region_sampler> s(other.sampler_ ? other.sampler_->clone() : nullptr);
-  shape_inst_ = other.shape_inst_;
-  mode_fit_ = other.mode_fit_;
+  trov_shape_model_instance si(other.shape_inst_);
+  zelk_linear_texture_fit mode_fit(other.mode_fit_);
+  shape_inst_.swap(si);
+  std::swap(mode_fit_, mode_fit);
   model_ = other.model_;
   delete sampler_;
   sampler_ = s.release();
@@ -78,23 +82,35 @@ zelk_texture_model_instance::~zelk_texture_model_instance()
   delete sampler_;
 }
 
+void zelk_texture_model_instance::swap(zelk_texture_model_instance& other) noexcept
+{
+  std::swap(model_, other.model_);
+  shape_inst_.swap(other.shape_inst_);
+  std::swap(sampler_, other.sampler_);
+  std::swap(mode_fit_, other.mode_fit_);
+}
+
 void zelk_texture_model_instance::set_model(const zelk_texture_model& model)
 {
-  delete sampler_;
-  sampler_ = nullptr;
-  model_ = &model;
+  // The new texture shape instance and sampler are made aside and taken over once both are made:
+  // a binding that runs out of memory leaves the instance as it was.
+  trov_shape_model_instance si;
   // A pose kept from a model whose aligner has another number of pose parameters would not fit
   // this one: start afresh, from the model's default pose and mean.
   const trov_shape_model& sm = model.shape_model();
-  if (sm.has_aligner() && !shape_inst_.pose().empty() &&
-      static_cast<int>(shape_inst_.pose().size()) != sm.aligner().nTransParams())
-    shape_inst_ = trov_shape_model_instance();
-  shape_inst_.set_model(sm);
+  if (!(sm.has_aligner() && !shape_inst_.pose().empty() &&
+        static_cast<int>(shape_inst_.pose().size()) != sm.aligner().nTransParams()))
+    si = shape_inst_;
+  si.set_model(sm);
   // Parameters kept from another model would not fit this one: start from its mean instead.
   const int n = model.n_params();
-  if (static_cast<int>(shape_inst_.params().size()) != n)
-    shape_inst_.set_params(vnl_vector<double>(n, 0.0));
-  sampler_ = model.region().new_sampler();
+  if (static_cast<int>(si.params().size()) != n)
+    si.set_params(vnl_vector<double>(n, 0.0));
+  std::unique_ptr<zelk_region_sampler> s(model.region().new_sampler());
+  shape_inst_.swap(si);
+  model_ = &model;
+  delete sampler_;
+  sampler_ = s.release();
 }
 
 const zelk_texture_model& zelk_texture_model_instance::model() const
@@ -278,35 +294,35 @@ void zelk_texture_model_instance::b_read(vsl_b_istream& bfs)
   if (!trov_read_named_version(bfs, is_a(), "DerivedClass::load : ", "zelk_texture_model_instance::b_read() "))
     return;
 
+  // Read into temporaries, bound to the model there and taken over at the end: a record that
+  // fails, or a read that runs out of memory, leaves the instance as it was.
   trov_shape_model_instance si;
   si.b_read(bfs);
-  zelk_region_sampler* s = nullptr;
-  vsl_b_read(bfs, s);
+  // The sampler is owned as soon as it is read.
+  zelk_region_sampler* p = nullptr;
+  vsl_b_read(bfs, p);
+  std::unique_ptr<zelk_region_sampler> s(p);
   if (!bfs)
-  {
-    delete s;
     return;
-  }
   if (model_ && model_->shape_model().has_aligner() && !si.pose().empty() &&
       static_cast<int>(si.pose().size()) != model_->shape_model().aligner().nTransParams())
   {
     std::cerr << "I/O ERROR: zelk_texture_model_instance::b_read(vsl_b_istream&)\n"
               << "           The pose read has " << si.pose().size() << " elements, the model's aligner needs "
               << model_->shape_model().aligner().nTransParams() << '\n';
-    delete s;
     bfs.is().clear(std::ios::badbit);
     return;
   }
-  delete sampler_;
-  sampler_ = s;
-  shape_inst_ = si;
   if (model_)
   {
     // Bind the read parts to the model again (the read parameters and pose are kept).
-    shape_inst_.set_model(model_->shape_model());
-    if (sampler_ && model_->has_region())
-      sampler_->set_region(const_cast<zelk_region_to_sample*>(&model_->region()));
+    si.set_model(model_->shape_model());
+    if (s && model_->has_region())
+      s->set_region(const_cast<zelk_region_to_sample*>(&model_->region()));
   }
+  shape_inst_.swap(si);
+  delete sampler_;
+  sampler_ = s.release();
 }
 
 void vsl_b_write(vsl_b_ostream& bfs, const zelk_texture_model_instance& inst)

@@ -46,12 +46,16 @@ class zelk_texture_model_instance
   zelk_texture_model_instance(const zelk_texture_model_instance& other);
   zelk_texture_model_instance& operator=(const zelk_texture_model_instance& other);
   virtual ~zelk_texture_model_instance();
+  //: Exchanges with other what an assignment copies (the model, the texture shape instance, the
+  //  sampler and the mode-space fitter); each keeps its last texture. Takes no memory.
+  void swap(zelk_texture_model_instance& other) noexcept;
 
   //: Binds the instance to model (not owned; it must outlive the binding): the texture shape
   // instance is bound to the model's texture shape model, and a fresh clone of the region's sampler
   // (bound to the region) replaces the instance's sampler. Texture parameters of another length
   // than the model's become zeros of the model's length, and a pose of another length than the
-  // model's aligner takes becomes the model's default pose.
+  // model's aligner takes becomes the model's default pose. A binding that runs out of memory
+  // leaves the instance as it was.
   void set_model(const zelk_texture_model& model);
   //: The model; "zelk_texture_model_instance::model() No model defined." and abort when none.
   const zelk_texture_model& model() const;
@@ -135,7 +139,8 @@ class zelk_texture_model_instance
   // of type" message (unprintable bytes of the name as \xHH); a version other than 1 prints its message;
   // both put the stream into its bad state. A bound
   // instance binds the read texture shape instance and the read sampler to its model again. A
-  // record that fails to read leaves the instance as it was and the stream failed.
+  // record that fails to read leaves the instance as it was and the stream failed; so does a read
+  // that runs out of memory.
   virtual void b_read(vsl_b_istream& bfs);
 
   short version_no() const { return 1; }

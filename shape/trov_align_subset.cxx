@@ -19,7 +19,8 @@ static trov_points* trov_clone_or_null(const trov_points* p) { return p != nullp
 trov_align_subset::trov_align_subset(const trov_aligner& aligner) : trov_align_subset()
 {
   aligner_ = aligner.clone();
-  reset_sets();
+  sets_type sets = sets_for(aligner_);
+  take_sets(sets);
 }
 
 trov_align_subset::trov_align_subset(const trov_aligner& aligner, const std::vector<unsigned>& subset)
@@ -64,29 +65,44 @@ trov_align_subset::~trov_align_subset()
   delete target_subset_;
 }
 
-void trov_align_subset::reset_sets()
+trov_align_subset::sets_type trov_align_subset::sets_for(const trov_aligner* aligner)
 {
-  delete normal_;
-  delete pts_subset_;
-  delete target_subset_;
-  normal_ = pts_subset_ = target_subset_ = nullptr;
-  if (aligner_ == nullptr)
-    return;
-  const trov_points& ref = static_cast<const trov_aligner*>(aligner_)->normal();
-  normal_ = ref.clone();
-  pts_subset_ = ref.clone();
-  target_subset_ = ref.clone();
+  sets_type sets;
+  if (aligner == nullptr)
+    return sets;
+  const trov_points& ref = aligner->normal();
+  sets.normal.reset(ref.clone());
+  sets.pts_subset.reset(ref.clone());
+  sets.target_subset.reset(ref.clone());
+  return sets;
+}
+
+void trov_align_subset::take_sets(sets_type& sets) noexcept
+{
+  trov_points* normal = sets.normal.release();
+  trov_points* pts_subset = sets.pts_subset.release();
+  trov_points* target_subset = sets.target_subset.release();
+  sets.normal.reset(normal_);
+  sets.pts_subset.reset(pts_subset_);
+  sets.target_subset.reset(target_subset_);
+  normal_ = normal;
+  pts_subset_ = pts_subset;
+  target_subset_ = target_subset;
 }
 
 void trov_align_subset::set(const trov_aligner& aligner, const std::vector<unsigned>& subset)
 {
-  if (&aligner != aligner_) {
-    trov_aligner* a = aligner.clone();
+  // Everything new is made before anything is let go: a change that runs out of memory leaves
+  // the aligner as it was (never with a reference but no work sets).
+  std::unique_ptr<trov_aligner> a(&aligner != aligner_ ? aligner.clone() : nullptr);
+  std::vector<unsigned> s(subset);
+  sets_type sets = sets_for(a ? a.get() : aligner_);
+  if (a) {
     delete aligner_;
-    aligner_ = a;
+    aligner_ = a.release();
   }
-  subset_ = subset;
-  reset_sets();
+  subset_.swap(s);
+  take_sets(sets);
 }
 
 const trov_aligner& trov_align_subset::inner(const char* op) const
@@ -217,14 +233,20 @@ void trov_align_subset::calcAndApplyTrans(vnl_vector<double>& trans, trov_points
 void trov_align_subset::setNormal(const trov_points& pts)
 {
   inner("setNormal");
-  aligner_->setNormal(pts);
-  trov_points* full = static_cast<const trov_aligner*>(aligner_)->normal().clone();
+  // Worked out on a copy of the wrapped aligner and taken over at the end: a reference that runs
+  // out of memory leaves the aligner as it was.
+  std::unique_ptr<trov_aligner> a(aligner_->clone());
+  a->setNormal(pts);
+  std::unique_ptr<trov_points> full(static_cast<const trov_aligner&>(*a).normal().clone());
+  std::unique_ptr<trov_points> chosen(pts_subset_ != nullptr ? pts_subset_->clone() : full->clone());
+  choose_points(*chosen, *full, "setNormal");
+  a->setNormal(*chosen);
+  delete aligner_;
+  aligner_ = a.release();
   delete normal_;
-  normal_ = full;
-  if (pts_subset_ == nullptr)
-    pts_subset_ = full->clone();
-  choose_points(*pts_subset_, *normal_, "setNormal");
-  aligner_->setNormal(*pts_subset_);
+  normal_ = full.release();
+  delete pts_subset_;
+  pts_subset_ = chosen.release();
 }
 
 void trov_align_subset::identityTrans(vnl_vector<double>& trans) const
@@ -294,8 +316,9 @@ void trov_align_subset::b_read(vsl_b_istream& bfs)
     bfs.is().clear(std::ios::badbit);
     return;
   }
+  sets_type sets = sets_for(a.get());
   delete aligner_;
   aligner_ = a.release();
   subset_.swap(subset);
-  reset_sets();
+  take_sets(sets);
 }

@@ -4,6 +4,7 @@
 // points (a list of point indices, in the order in which they are used), while applying the pose
 // to all points. The pose is that of the wrapped aligner.
 
+#include <memory>
 #include <vector>
 
 #include "trov_aligner.h"
@@ -24,7 +25,8 @@ class trov_align_subset : public trov_aligner
   ~trov_align_subset() override;
 
   //: Wrap a clone of aligner (unless it is the object already wrapped) and use subset; the
-  //  reference and work sets become clones of aligner.normal().
+  //  reference and work sets become clones of aligner.normal(). When memory runs out, the
+  //  aligner is left as it was.
   void set(const trov_aligner& aligner, const std::vector<unsigned>& subset);
   //: Replace the index list only.
   void set_subset(const std::vector<unsigned>& subset) { subset_ = subset; }
@@ -51,7 +53,8 @@ class trov_align_subset : public trov_aligner
   trov_point applyInvToPt(const trov_point& pt, const vnl_vector<double>& trans) const override;
   void calcAndApplyTrans(vnl_vector<double>& trans, trov_points& pts, const trov_points& target) const override;
   //: The wrapped aligner normalises pts; normal() keeps that full shape; the wrapped aligner's
-  //  reference becomes the chosen points of it, normalised again.
+  //  reference becomes the chosen points of it, normalised again. When memory runs out, the
+  //  aligner is left as it was.
   void setNormal(const trov_points& pts) override;
   trov_points& normal() override;
   void identityTrans(vnl_vector<double>& trans) const override;
@@ -67,7 +70,7 @@ class trov_align_subset : public trov_aligner
   //  wrapped aligner could align nothing (trov_aligner::points_problem, such as a subset aligner
   //  wrapping none), or whose subset aligners wrap one another more than max_nesting deep, puts the
   //  stream into its bad state with an "I/O ERROR: " message and leaves the aligner as it was, as a
-  //  record that cannot be read does.
+  //  record that cannot be read does (and so does a read that runs out of memory).
   void b_read(vsl_b_istream& bfs) override;
 
  private:
@@ -75,8 +78,15 @@ class trov_align_subset : public trov_aligner
   const trov_aligner& inner(const char* op) const;
   //: dst := the chosen points of src (dst keeps its class).
   void choose_points(trov_points& dst, const trov_points& src, const char* op) const;
-  //: Delete the reference and work sets and make them clones of the wrapped aligner's normal().
-  void reset_sets();
+  //: The reference and the two work sets: clones of a wrapped aligner's normal().
+  struct sets_type
+  {
+    std::unique_ptr<trov_points> normal, pts_subset, target_subset;
+  };
+  //: Clones of aligner->normal() (none when aligner is null).
+  static sets_type sets_for(const trov_aligner* aligner);
+  //: Takes the sets made by sets_for; the ones held before go with sets.
+  void take_sets(sets_type& sets) noexcept;
 
   std::vector<unsigned> subset_;
   trov_aligner* aligner_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include <kesp_params_limiter.h>
 #include <kesp_vector_model.h>
@@ -86,6 +87,26 @@ trov_shape_model_instance& trov_shape_model_instance::operator=(const trov_shape
 }
 
 trov_shape_model_instance::~trov_shape_model_instance() { release(); }
+
+void trov_shape_model_instance::swap(trov_shape_model_instance& other) noexcept
+{
+  std::swap(model_, other.model_);
+  std::swap(cache_, other.cache_);
+  std::swap(aligner_, other.aligner_);
+  std::swap(wt_fit_, other.wt_fit_);
+  std::swap(limiter_, other.limiter_);
+  params_.swap(other.params_);
+  pose_.swap(other.pose_);
+  offset_.swap(other.offset_);
+  std::swap(reset_clears_offset_, other.reset_clears_offset_);
+  std::swap(model_pts_, other.model_pts_);
+  std::swap(working_, other.working_);
+  work_mats_.swap(other.work_mats_);
+  work_wts_.swap(other.work_wts_);
+  work_elem_wts_.swap(other.work_elem_wts_);
+  std::swap(points_valid_, other.points_valid_);
+  std::swap(model_points_valid_, other.model_points_valid_);
+}
 
 void trov_shape_model_instance::release()
 {
@@ -486,11 +507,13 @@ void trov_shape_model_instance::b_read(vsl_b_istream& bfs)
   vsl_b_read(bfs, params);
   if (!bfs)
     return;
+  // The aligner is cloned before anything is let go: a read that runs out of memory leaves the
+  // instance as it was.
+  std::unique_ptr<trov_aligner> aligner(model_ != nullptr ? model_->aligner().clone() : nullptr);
 
   release();
-  pose_ = pose;
-  params_ = params;
+  pose_.swap(pose);
+  params_.swap(params);
   invalidate();
-  if (model_ != nullptr)
-    aligner_ = model_->aligner().clone();
+  aligner_ = aligner.release();
 }

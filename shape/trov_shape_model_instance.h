@@ -47,6 +47,9 @@ class trov_shape_model_instance : public trov_app_model_instance_base
   trov_shape_model_instance(const trov_shape_model_instance& other);
   trov_shape_model_instance& operator=(const trov_shape_model_instance& other);
   ~trov_shape_model_instance() override;
+  //: Exchanges everything the two instances hold (model, owned parts, parameters, pose, offset and
+  //  working storage); takes no memory.
+  void swap(trov_shape_model_instance& other) noexcept;
 
   //: Bind to model, which must be a trov_shape_model (not owned; it must outlive the binding).
   //  Clones the model's reference shape (twice, for the two point objects), the vector model's
@@ -134,7 +137,8 @@ class trov_shape_model_instance : public trov_app_model_instance_base
   //: Reads the record of b_write (another class name, or another version, is reported
   //  and puts the stream into its bad state). Drops the
   //  cache, limiter, fitter and point objects; a bound instance clones the model's aligner again.
-  //  Bind again with set_model before use.
+  //  Bind again with set_model before use. A read that fails (bad record or no memory) leaves the
+  //  instance as it was.
   void b_read(vsl_b_istream& bfs) override;
 
   short version_no() const { return 1; }

@@ -1,10 +1,12 @@
 // Appearance objects that own their parts through pointers, made, copied, bound, assigned and read
-// while memory runs out at one allocation after another: nothing is left behind, and an assignment
-// or a model read that fails leaves its object as it was.
+// while memory runs out at one allocation after another: nothing is left behind, and an assignment,
+// a binding or a read that fails leaves its object as it was.
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -186,4 +188,160 @@ TEST(zelk_copies_alloc, model_reads_that_run_out_of_memory_leave_the_model_as_it
   orvane_expect_unchanged_on_failure(
       "multi-resolution appearance model read over another", [&] { return zelk_mr_app_model(other_mr); },
       [&](zelk_mr_app_model& r) { read_record(r, mr_record); }, record<zelk_mr_app_model>);
+}
+
+namespace
+{
+//: What an appearance instance is: its record (texture instance, shape instance, c, limiter), its
+//  model and the parts it owns or refers to.
+std::pair<std::string, std::vector<const void*>> app_state(const zelk_app_model_instance& i)
+{
+  const zelk_texture_model_instance& ti = i.texture_instance();
+  return {record(i),
+          {i.is_bound() ? &i.model() : nullptr, i.cache(), i.limiter(), ti.is_bound() ? &ti.model() : nullptr,
+           ti.sampler_ptr(), ti.shape_instance().params_limiter(), i.shape_instance().params_limiter()}};
+}
+
+//: What a texture instance is: its record, its model, its sampler and the limiter of its texture
+//  shape instance (which a read drops and a binding makes).
+std::pair<std::string, std::vector<const void*>> texture_state(const zelk_texture_model_instance& i)
+{
+  return {record(i), {i.is_bound() ? &i.model() : nullptr, i.sampler_ptr(), i.shape_instance().params_limiter()}};
+}
+
+//: The prototypes that the sampler records read here name, besides those of the model tests.
+void register_sampler_loaders()
+{
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  vsl_add_to_binary_loader(trov_profile_sampler_2d<vxl_byte>());
+  vsl_add_to_binary_loader(zelk_profile_set_sampler());
+  vsl_add_to_binary_loader(zelk_merged_sampler());
+}
+
+//: Settings of the base sampler other than the defaults.
+template <class S>
+S with_other_settings(S s)
+{
+  s.set_sample_interp(2);
+  s.set_warp_interp(0);
+  s.set_n_default_planes(3);
+  return s;
+}
+} // namespace
+
+TEST(zelk_copies_alloc, instances_read_bound_or_assigned_while_memory_runs_out_stay_as_they_were)
+{
+  zelk_test_register_loaders();
+  const zelk_test_level one(2, 1);
+  const zelk_test_level two(3, 2, 1.0);
+  const zelk_texture_model texture = zelk_test_texture_model(1);
+  const zelk_texture_model other_texture = zelk_test_texture_model(2);
+
+  // The records read: instances of the same models with other parameters and poses.
+  zelk_app_model_instance app_other(one.level);
+  app_other.set_params(vnl_vector<double>{0.2, -0.1, 0.05});
+  app_other.pose(vnl_vector<double>{1.2, 0.1, 3.0, -2.0});
+  const std::string app_record = record(app_other);
+  zelk_texture_model_instance texture_other(texture);
+  texture_other.set_params(vnl_vector<double>{0.3});
+  texture_other.set_pose(vnl_vector<double>{1.5, 2.0});
+  const std::string texture_record = record(texture_other);
+
+  const auto bound_app = [&] {
+    zelk_app_model_instance i(one.level);
+    i.set_params(vnl_vector<double>{-0.1, 0.05, 0.02});
+    return i;
+  };
+  const auto unbound_app = [&] {
+    zelk_app_model_instance i;
+    read_record(i, record(bound_app()));
+    return i;
+  };
+  const auto bound_texture = [&] {
+    zelk_texture_model_instance i(texture);
+    i.set_params(vnl_vector<double>{-0.2});
+    return i;
+  };
+  const auto unbound_texture = [&] {
+    zelk_texture_model_instance i;
+    read_record(i, record(bound_texture()));
+    return i;
+  };
+  // A texture instance that has fitted a texture holds the working vectors of its mode-space fit.
+  zelk_texture_model_instance fitted(other_texture);
+  fitted.sample_and_fit(zelk_test_image(), zelk_test_shape(4.0 * std::sqrt(2.0), 10.0, 10.0));
+  zelk_app_model_instance app_two(two.level);
+  app_two.fit(zelk_test_image(), zelk_test_shape(5.0, 10.0, 10.0));
+
+  orvane_expect_unchanged_on_failure(
+      "bound appearance instance read over another", bound_app,
+      [&](zelk_app_model_instance& i) { read_record(i, app_record); }, app_state);
+  orvane_expect_unchanged_on_failure(
+      "unbound appearance instance read over another", unbound_app,
+      [&](zelk_app_model_instance& i) { read_record(i, app_record); }, app_state);
+  orvane_expect_unchanged_on_failure(
+      "appearance instance bound to another model", bound_app,
+      [&](zelk_app_model_instance& i) { i.set_model(two.level); }, app_state);
+  orvane_expect_unchanged_on_failure(
+      "appearance instance assigned", bound_app, [&](zelk_app_model_instance& i) { i = app_two; }, app_state);
+  orvane_expect_unchanged_on_failure(
+      "bound texture instance read over another", bound_texture,
+      [&](zelk_texture_model_instance& i) { read_record(i, texture_record); }, texture_state);
+  orvane_expect_unchanged_on_failure(
+      "unbound texture instance read over another", unbound_texture,
+      [&](zelk_texture_model_instance& i) { read_record(i, texture_record); }, texture_state);
+  orvane_expect_unchanged_on_failure(
+      "texture instance bound to another model", bound_texture,
+      [&](zelk_texture_model_instance& i) { i.set_model(other_texture); }, texture_state);
+  orvane_expect_unchanged_on_failure(
+      "texture instance assigned one that has fitted a texture", bound_texture,
+      [&](zelk_texture_model_instance& i) { i = fitted; }, texture_state);
+
+  orvane_expect_no_leak("bound texture instance read", [&] {
+    zelk_texture_model_instance i = bound_texture();
+    read_record(i, texture_record);
+  });
+  orvane_expect_no_leak("appearance instance bound to another model", [&] {
+    zelk_app_model_instance i = bound_app();
+    i.set_model(two.level);
+  });
+  orvane_expect_no_leak("texture instance bound to another model", [&] {
+    zelk_texture_model_instance i = bound_texture();
+    i.set_model(other_texture);
+  });
+}
+
+TEST(zelk_copies_alloc, samplers_read_or_assigned_while_memory_runs_out_keep_their_settings)
+{
+  zelk_test_register_loaders();
+  register_sampler_loaders();
+  const zelk_profile_set_sampler profiles = with_other_settings(profile_set_sampler());
+  zelk_merged_sampler merged;
+  merged.add_sampler(zelk_triangle_sampler<vxl_byte>());
+  merged.add_sampler(profile_set_sampler());
+  merged = with_other_settings(merged);
+  const std::string profiles_record = record(profiles);
+  const std::string merged_record = record(merged);
+
+  orvane_expect_unchanged_on_failure(
+      "profile-set sampler read over another", profile_set_sampler,
+      [&](zelk_profile_set_sampler& s) { read_record(s, profiles_record); }, record<zelk_profile_set_sampler>);
+  orvane_expect_unchanged_on_failure(
+      "profile-set sampler assigned", profile_set_sampler,
+      [&](zelk_profile_set_sampler& s) { s = profiles; }, record<zelk_profile_set_sampler>);
+  orvane_expect_unchanged_on_failure(
+      "merged sampler read over another", [] { return zelk_merged_sampler(); },
+      [&](zelk_merged_sampler& m) { read_record(m, merged_record); }, record<zelk_merged_sampler>);
+
+  orvane_expect_no_leak("profile-set sampler read", [&] {
+    zelk_profile_set_sampler s;
+    read_record(s, profiles_record);
+  });
+  orvane_expect_no_leak("merged sampler read", [&] {
+    zelk_merged_sampler m;
+    read_record(m, merged_record);
+  });
 }

@@ -222,3 +222,92 @@ TEST(shape_copies_alloc, reads_that_run_out_of_memory_leave_nothing_behind_and_t
       "multi-resolution shape model read over another", [&] { return mr_model(2, other_model); },
       [&](trov_mr_shape_model& r) { read_record(r, mr_record); }, mr_record_of);
 }
+
+namespace
+{
+//: What a subset aligner is: its record (the wrapped aligner with its reference, the subset), its
+//  full reference shape, and what it makes of a shape: the pose from the chosen points of one
+//  shape to those of another, applied to all of them.
+std::pair<std::string, std::vector<double>> subset_state(const trov_align_subset& a)
+{
+  std::vector<double> v;
+  if (a.aligner() != nullptr) {
+    const vnl_vector<double>& normal = a.normal().vector();
+    v.assign(normal.begin(), normal.end());
+    const trov_points_2d from = trov_smf::points(trov_smf::mean_shape());
+    trov_points_2d to = trov_smf::image_points(trov_vec({0.1, -0.05, 0.02}), trov_smf::similarity(1.5, 0.3, 2, 1));
+    vnl_vector<double> pose;
+    a.calcTrans(pose, from, to);
+    v.insert(v.end(), pose.begin(), pose.end());
+  }
+  return {subset_record_of(a), v};
+}
+
+//: What a shape instance holds after a read: its record (class, pose, parameters), its model, the
+//  parts a read drops (limiter, weighted fitter, offset) and the offset flag. Unlike state(), it
+//  asks for no points, which an instance just read cannot give until it is bound again.
+std::pair<std::string, std::vector<const void*>> read_state(const trov_shape_model_instance& inst)
+{
+  std::string r = trov_record_bytes([&](vsl_b_ostream& bos) { inst.b_write(bos); });
+  r.append(reinterpret_cast<const char*>(inst.offset().data_block()), inst.offset().size() * sizeof(double));
+  r += inst.reset_clears_offset() ? '1' : '0';
+  return {r, {inst.is_bound() ? &inst.model() : nullptr, inst.params_limiter(), inst.wt_fit()}};
+}
+
+//: A similarity aligner whose reference is the mean shape scaled, turned and moved.
+trov_align_similar_2d other_aligner()
+{
+  trov_align_similar_2d a;
+  a.setNormal(trov_smf::image_points(trov_vec({0.3, 0.1, -0.2}), trov_smf::similarity(2.0, 0.5, 1, -1)));
+  return a;
+}
+} // namespace
+
+TEST(shape_copies_alloc, subset_aligners_read_set_or_given_a_reference_while_memory_runs_out_stay_as_they_were)
+{
+  register_prototypes();
+  const trov_align_subset other(other_aligner(), {0, 2, 4, 6});
+  const std::string other_record = subset_record_of(other);
+  const auto make = [] { return trov_align_subset(trov_smf::aligner(), {1, 3, 5}); };
+  const trov_points_2d shape =
+      trov_smf::image_points(trov_vec({-0.1, 0.05, 0.03}), trov_smf::similarity(0.8, -0.2, 3, 2));
+
+  orvane_expect_unchanged_on_failure(
+      "subset aligner read over another", make,
+      [&](trov_align_subset& a) { read_record(a, other_record); }, subset_state);
+  orvane_expect_unchanged_on_failure(
+      "subset aligner set to another aligner and subset", make,
+      [&](trov_align_subset& a) { a.set(other_aligner(), {0, 2, 4, 6}); }, subset_state);
+  orvane_expect_unchanged_on_failure(
+      "subset aligner set to its own aligner and another subset", make,
+      [&](trov_align_subset& a) { a.set(*a.aligner(), {0, 2, 4, 6}); }, subset_state);
+  orvane_expect_unchanged_on_failure(
+      "subset aligner given a reference shape", make, [&](trov_align_subset& a) { a.setNormal(shape); },
+      subset_state);
+
+  orvane_expect_no_leak("subset aligner set", [&] {
+    trov_align_subset a = make();
+    a.set(other_aligner(), {0, 2, 4, 6});
+  });
+  orvane_expect_no_leak("subset aligner given a reference shape", [&] {
+    trov_align_subset a = make();
+    a.setNormal(shape);
+  });
+}
+
+TEST(shape_copies_alloc, shape_instances_read_while_memory_runs_out_leave_nothing_behind_and_stay_as_they_were)
+{
+  register_prototypes();
+  const trov_shape_model model = full_model();
+  const trov_shape_model_instance other = bound_instance(model, trov_vec({-0.1, 0.05, 0.0}));
+  const std::string other_record = trov_record_bytes([&](vsl_b_ostream& bos) { other.b_write(bos); });
+
+  orvane_expect_no_leak("bound shape instance read", [&] {
+    trov_shape_model_instance i(model);
+    read_record(i, other_record);
+  });
+  orvane_expect_unchanged_on_failure(
+      "bound shape instance read over another",
+      [&] { return bound_instance(model, trov_vec({0.1, -0.05, 0.02})); },
+      [&](trov_shape_model_instance& i) { read_record(i, other_record); }, read_state);
+}
