@@ -66,13 +66,14 @@ void vsl_b_ostream::clear_serialisation_records() { serialisation_records_.clear
 
 namespace
 {
-// The file opened for writing. std::ofstream opens it with fopen, which gives no FILE and leaves
-// ENOMEM in errno when it has no memory for one (or the system has none to open the file): that is
-// std::bad_alloc, not a file that cannot be written (running out of memory while the stream
-// allocates its buffer already is).
-std::ofstream* open_for_writing(const std::string& filename, std::ios::openmode mode)
+// The file opened with mode (and binary). std::ifstream and std::ofstream open it with fopen, which
+// gives no FILE and leaves ENOMEM in errno when it has no memory for one (or the system has none to
+// open the file): that is std::bad_alloc, not a file that is not there or cannot be written
+// (running out of memory while the stream allocates its buffer already is).
+template <class FileStream>
+FileStream* open_file(const std::string& filename, std::ios::openmode mode)
 {
-  std::unique_ptr<std::ofstream> file(new std::ofstream);
+  std::unique_ptr<FileStream> file(new FileStream);
   errno = 0;
   file->open(filename.c_str(), mode | std::ios::binary);
   if (!file->is_open() && errno == ENOMEM)
@@ -82,7 +83,7 @@ std::ofstream* open_for_writing(const std::string& filename, std::ios::openmode 
 } // namespace
 
 vsl_b_ofstream::vsl_b_ofstream(const std::string& filename, std::ios::openmode mode)
-  : vsl_b_ostream(open_for_writing(filename, mode)), file_(static_cast<std::ofstream*>(os_))
+  : vsl_b_ostream(open_file<std::ofstream>(filename, mode)), file_(static_cast<std::ofstream*>(os_))
 {
 }
 
@@ -192,24 +193,9 @@ bool vsl_b_istream::can_hold(std::size_t n, std::size_t bytes_each) const
 // ---------------------------------------------------------------------------------------------------
 // vsl_b_ifstream
 
-namespace
-{
-// The file opened for reading. std::ifstream opens it with fopen, which gives no FILE and leaves
-// ENOMEM in errno when it has no memory for one: that is std::bad_alloc, not a file that is not
-// there (running out of memory while the stream allocates its buffer already is).
-std::ifstream* open_for_reading(const std::string& filename, std::ios::openmode mode)
-{
-  std::unique_ptr<std::ifstream> file(new std::ifstream);
-  errno = 0;
-  file->open(filename.c_str(), mode | std::ios::binary);
-  if (!file->is_open() && errno == ENOMEM)
-    throw std::bad_alloc();
-  return file.release();
-}
-} // namespace
 
 vsl_b_ifstream::vsl_b_ifstream(const std::string& filename, std::ios::openmode mode)
-  : vsl_b_istream(open_for_reading(filename, mode), header_read_later()), file_(static_cast<std::ifstream*>(is_))
+  : vsl_b_istream(open_file<std::ifstream>(filename, mode), header_read_later()), file_(static_cast<std::ifstream*>(is_))
 {
   // Read here rather than by vsl_b_istream's constructor, so that the file is not lost when running
   // out of memory comes out of the reading.
