@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include <tiffio.h>
 
 #include <lirn_tri_vertices.h>
+#include <orvane_tiff_private_tags.h>
 #include <orvane_example_set.h>
 #include <trov_parts.h>
 #include <trov_points_1d.h>
@@ -344,6 +346,15 @@ void image_seeds(const fs::path& set, const fs::path& dir)
     return fail("the example images are not grey and colour PNG files");
   for (const char* ext : {"tif", "bmp", "pgm"})
     save(grey, dir / (std::string("grey.") + ext));
+  // A TIFF file with private tags, which libtiff warns about and reads all the same.
+  {
+    std::ifstream f(dir / "grey.tif", std::ios::binary);
+    const std::vector<unsigned char> plain((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> tagged = orvane_tiff_with_private_tags(plain);
+    if (tagged.empty())
+      fail("cannot add private tags to grey.tif");
+    write_bytes(dir / "grey_private_tags.tif", std::string(tagged.begin(), tagged.end()));
+  }
   for (const char* ext : {"tif", "bmp", "ppm"})
     save(colour, dir / (std::string("colour.") + ext));
   save(widened<vxl_uint_16>(grey, 40), dir / "grey16.png");
