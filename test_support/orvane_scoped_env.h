@@ -1,9 +1,11 @@
 #ifndef orvane_scoped_env_h_
 #define orvane_scoped_env_h_
 // An environment variable set for the life of an object, for the tests that choose a policy or a
-// number of threads through the environment.
+// number of threads through the environment; and a working folder for the life of an object, for
+// the tests that run a program on a set whose description names its folders relative to it.
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 //: Sets (or, with a null value, removes) an environment variable for the life of the object and
@@ -42,6 +44,22 @@ class orvane_scoped_env
   std::string name_;
   std::string old_;
   bool had_ = false;
+};
+
+//: Works in dir for the life of the object, and in the folder it found afterwards.
+class orvane_scoped_working_dir
+{
+ public:
+  explicit orvane_scoped_working_dir(const std::string& dir) : home_(std::filesystem::current_path())
+  {
+    std::filesystem::current_path(dir);
+  }
+  ~orvane_scoped_working_dir() { std::filesystem::current_path(home_); }
+  orvane_scoped_working_dir(const orvane_scoped_working_dir&) = delete;
+  orvane_scoped_working_dir& operator=(const orvane_scoped_working_dir&) = delete;
+
+ private:
+  std::filesystem::path home_;
 };
 
 #endif // orvane_scoped_env_h_

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane_count_allocations.h>
+#include <orvane_scoped_env.h>
 
 #include <orvane_example_set.h>
 
@@ -185,22 +186,6 @@ std::vector<std::string> args_for(const std::string& dir, const std::string& see
   return args;
 }
 
-//: Works in dir while it lives.
-class working_in
-{
- public:
-  explicit working_in(const std::string& dir) : home_(std::filesystem::current_path())
-  {
-    std::filesystem::current_path(dir);
-  }
-  ~working_in() { std::filesystem::current_path(home_); }
-  working_in(const working_in&) = delete;
-  working_in& operator=(const working_in&) = delete;
-
- private:
-  std::filesystem::path home_;
-};
-
 //: The normal run into "run" and an older set of other faces, made once per suite.
 class generator_out_of_memory : public ::testing::TestWithParam<int>
 {
@@ -222,7 +207,7 @@ class generator_out_of_memory : public ::testing::TestWithParam<int>
     older_dir = home + "/older_set";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
-    const working_in in_home(home);
+    const orvane_scoped_working_dir in_home(home);
     sweep_run normal = run_failing(args_for("run"), 0);
     ASSERT_EQ(normal.r.status, 0) << normal.r.err;
     ASSERT_EQ(normal.r.err, "");

@@ -45,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <orvane_count_allocations.h>
+#include <orvane_scoped_env.h>
 
 #include <orvane_example_set.h>
 #include <orvane_tool.h>
@@ -285,28 +286,13 @@ class orvane_oom_at_exit : public generated_set
 {
 };
 
-//: Works in dir while it lives (the runs read the set's files by the paths its description gives).
-class working_in
-{
- public:
-  explicit working_in(const std::string& dir) : home_(std::filesystem::current_path())
-  {
-    std::filesystem::current_path(dir);
-  }
-  ~working_in() { std::filesystem::current_path(home_); }
-  working_in(const working_in&) = delete;
-  working_in& operator=(const working_in&) = delete;
-
- private:
-  std::filesystem::path home_;
-};
 } // namespace
 
 TEST_P(orvane_oom_sweep, one_allocation_that_fails_gives_status_one_and_only_files_of_the_normal_run)
 {
   const unsigned threads = std::get<0>(GetParam());
   const int part = std::get<1>(GetParam());
-  const working_in in_set(set_dir);
+  const orvane_scoped_working_dir in_set(set_dir);
 
   // The normal run, twice: the second gives the number of allocations of a run made after another,
   // as the children's are, and must write what the first wrote.
@@ -415,7 +401,7 @@ TEST_P(orvane_oom_sweep, one_allocation_that_fails_gives_status_one_and_only_fil
 // with orvane_main's status and its files, never by a signal.
 TEST_F(orvane_oom_at_exit, memory_that_runs_out_as_the_program_exits_never_ends_it_by_a_signal)
 {
-  const working_in in_set(set_dir);
+  const orvane_scoped_working_dir in_set(set_dir);
   for (const unsigned threads : {1u, 3u})
   {
     const run_outcome normal = run_tool("normal", threads, 0);
