@@ -2,7 +2,8 @@
 #define orvane_scoped_env_h_
 // An environment variable set for the life of an object, for the tests that choose a policy or a
 // number of threads through the environment; and a working folder for the life of an object, for
-// the tests that run a program on a set whose description names its folders relative to it.
+// the tests that run a program on a set whose description names its folders relative to it; and
+// a whole number read from the environment, for the sweeps whose size it can set.
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,18 @@ class orvane_scoped_env
   std::string old_;
   bool had_ = false;
 };
+
+//: The positive whole number the environment variable name holds, or fallback when it is unset,
+//  empty or holds anything else.
+inline long orvane_env_number(const char* name, long fallback)
+{
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0')
+    return fallback;
+  char* end = nullptr;
+  const long n = std::strtol(v, &end, 10);
+  return (*end == '\0' && n > 0) ? n : fallback;
+}
 
 //: Works in dir for the life of the object, and in the folder it found afterwards.
 class orvane_scoped_working_dir

@@ -43,30 +43,8 @@ using namespace orvane_generator_test;
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__)
-const bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-const bool sanitized = true;
-#else
-const bool sanitized = false;
-#endif
-#else
-const bool sanitized = false;
-#endif
-
 //: Parts the sweep is split into (one test each, run in parallel).
 const int n_parts = 4;
-
-long env_number(const char* name, long fallback)
-{
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0')
-    return fallback;
-  char* end = nullptr;
-  const long n = std::strtol(v, &end, 10);
-  return (*end == '\0' && n > 0) ? n : fallback;
-}
 
 //: The file a child creates when the allocation it was made to fail did fail. It is written last
 // of all, after the static objects' clean-up (which may be where it failed): its name is kept where
@@ -248,8 +226,9 @@ TEST_P(generator_out_of_memory, one_allocation_that_fails_gives_status_one_a_mes
   const int part = GetParam();
   const long total = allocations;
   const long step =
-      env_number("ORVANE_GENERATOR_SWEEP_STEP", std::max(1L, total / ((sanitized ? 60 : 300) * n_parts)));
-  const long only = env_number("ORVANE_GENERATOR_SWEEP_ONLY", 0);
+      orvane_env_number("ORVANE_GENERATOR_SWEEP_STEP",
+                        std::max(1L, total / ((orvane_alloc::c_library_fails() ? 300 : 60) * n_parts)));
+  const long only = orvane_env_number("ORVANE_GENERATOR_SWEEP_ONLY", 0);
   std::cout << "part " << part << ": " << total << " allocations in a run, every " << step << "-th made to fail in "
             << n_parts << " parts" << std::endl;
   const auto started = std::chrono::steady_clock::now();
@@ -259,7 +238,7 @@ TEST_P(generator_out_of_memory, one_allocation_that_fails_gives_status_one_a_mes
   for (long i = part; 1 + i * step <= total + 20; i += n_parts)
   {
     const long n = only > 0 ? only : 1 + i * step;
-    const bool with_older_set = only > 0 ? env_number("ORVANE_GENERATOR_SWEEP_OVER_OLDER", 0) > 0 : (i / n_parts) % 2 == 1;
+    const bool with_older_set = only > 0 ? orvane_env_number("ORVANE_GENERATOR_SWEEP_OVER_OLDER", 0) > 0 : (i / n_parts) % 2 == 1;
     prepare("run", with_older_set);
     const sweep_run s = run_failing(args_for("run"), n);
     const auto left = files_under("run");

@@ -61,16 +61,6 @@ const int n_parts = 4;
 //: Runs per test when the environment does not set the step.
 const long runs_per_test = 400;
 
-long env_number(const char* name, long fallback)
-{
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0')
-    return fallback;
-  char* end = nullptr;
-  const long n = std::strtol(v, &end, 10);
-  return (*end == '\0' && n > 0) ? n : fallback;
-}
-
 //: The files of a directory and their contents.
 std::map<std::string, std::string> files_in(const std::string& dir)
 {
@@ -265,7 +255,7 @@ class generated_set : public ::testing::Test
     set_dir = scratch_dir("oom_sweep_set_" + std::to_string(::getpid()));
     orvane_example_set_options options;
     options.dir = set_dir;
-    options.n_examples = unsigned(env_number("ORVANE_OOM_SWEEP_EXAMPLES", 6));
+    options.n_examples = unsigned(orvane_env_number("ORVANE_OOM_SWEEP_EXAMPLES", 6));
     options.ni = 120;
     options.nj = 90;
     options.seed = 11;
@@ -308,7 +298,7 @@ TEST_P(orvane_oom_sweep, one_allocation_that_fails_gives_status_one_and_only_fil
   ASSERT_EQ(again.out, normal.out);
   ASSERT_GT(total, 0);
 
-  const long step = env_number("ORVANE_OOM_SWEEP_STEP", std::max(1L, total / (runs_per_test * n_parts)));
+  const long step = orvane_env_number("ORVANE_OOM_SWEEP_STEP", std::max(1L, total / (runs_per_test * n_parts)));
   std::cout << "threads " << threads << ", part " << part << ": " << total << " allocations in a run, every "
             << step << "-th made to fail in " << n_parts << " parts" << std::endl;
 
@@ -317,7 +307,7 @@ TEST_P(orvane_oom_sweep, one_allocation_that_fails_gives_status_one_and_only_fil
   std::map<std::string, int> reports;
   int n_runs = 0, n_status_0 = 0, n_status_1 = 0, n_signals = 0, n_faults = 0;
   const auto started = std::chrono::steady_clock::now();
-  const long only = env_number("ORVANE_OOM_SWEEP_ONLY", 0);
+  const long only = orvane_env_number("ORVANE_OOM_SWEEP_ONLY", 0);
   for (long i = part; 1 + i * step <= total + 50; i += n_parts)
   {
     const long n = only > 0 ? only : 1 + i * step;
